@@ -1,0 +1,35 @@
+#include "engine/base/kwPDFReaderDictionary.h"
+
+#include "engine/base/kwPDFDocumentRepository.h"
+
+namespace kw {
+
+TkwPDFBase* TkwPDFReaderDictionary::GetObject(std::string_view AKey) const {
+  TkwPDFBase* value = TkwPDFDictionary::GetObject(AKey);
+  if (auto* ref = kwAsReference(value)) return FRepository ? FRepository->GetObject(ref->Number()) : nullptr;
+  return value;
+}
+
+bool TkwPDFReaderDictionary::TryGetArray(std::string_view AKey, TkwPDFArray*& AValue) const {
+  AValue = kwAsArray(GetObject(AKey));
+  return AValue != nullptr;
+}
+
+void TkwPDFReaderDictionary::PrepareArray(TkwPDFArray* AArray) const {
+  if (!AArray || !FRepository) return;
+  for (size_t i = 0; i < AArray->Count(); ++i)
+    if (auto* ref = kwAsReference(AArray->GetElement(i))) {
+      TkwPDFBase* target = FRepository->GetObject(ref->Number());
+      // Only direct values replace a reference; containers stay shared by reference.
+      if (target && (kwAsNumber(target) || kwAsString(target) || kwAsBoolean(target)))
+        AArray->SetElement(i, target);
+    }
+}
+
+int32_t TkwPDFReaderDictionary::GetObjectNumber(std::string_view AKey) const {
+  TkwPDFBase* value = nullptr;
+  if (!TryGetObject(AKey, value) || !value || value->Number() == 0) return kwInvalidValue;
+  return value->Number();
+}
+
+}  // namespace kw

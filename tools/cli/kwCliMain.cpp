@@ -1,0 +1,69 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+#include "engine/base/kwPDFExceptions.h"
+#include "tools/cli/kwCli.h"
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  pagelark-cli info   FILE [--pages RANGE] [--password PW]\n"
+    "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n";
+
+// Options that take a value; every other option is a flag.
+const std::set<std::string> kValueOptions = {"--pages", "--password", "-o", "--dpi", "--zoom", "--rotate",
+                                             "--format", "--threads", "--png", "--prefix", "--tiff"};
+
+kw::cli::TArgs Parse(int argc, char** argv) {
+  kw::cli::TArgs args;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
+      if (kValueOptions.count(a)) {
+        if (i + 1 >= argc) throw kw::cli::TUsageError{"option " + a + " needs a value"};
+        args.Options[a] = argv[++i];
+      } else {
+        args.Options[a] = "";
+      }
+    } else {
+      args.Positional.push_back(a);
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kw::cli;
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return ecUsage;
+  }
+  std::string command = argv[1];
+  try {
+    TArgs args = Parse(argc, argv);
+    if (command == "info") return RunInfo(args);
+    if (command == "object") return RunObject(args);
+    std::cerr << kUsage;
+    return ecUsage;
+  } catch (const TUsageError& e) {
+    std::cerr << "pagelark-cli: " << e.Message << "\n" << kUsage;
+    return ecUsage;
+  } catch (const kw::EkwPDFEncryptionException& e) {
+    std::cerr << e.what() << "\n";
+    return ecPassword;
+  } catch (const kw::EkwPDFException& e) {
+    std::cerr << e.what() << "\n";
+    return ecError;
+  } catch (const kw::EkwPDFAbortException&) {
+    std::cerr << kw::skwPDFDocumentInvalidFormatMessage << "\n";
+    return ecError;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return ecError;
+  }
+}
