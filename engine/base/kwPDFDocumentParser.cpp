@@ -313,11 +313,18 @@ TkwPDFRef<TkwPDFReference> TkwPDFDocumentParser::ReadObjectSlot(int64_t AOffset,
       break;
     }
   if (innerHeader) {
-    // No endobj before the next object: accepted only as a stream whose
-    // endstream comes first.
+    // No endobj before the next object: the object ends at its endstream or,
+    // without one, where the next object's header begins.
     int64_t es = Find("endstream", bodyStart, end);
-    if (es < 0) U::Abort();
-    end = es + 9;
+    if (es >= 0) {
+      end = es + 9;
+    } else {
+      while (end > bodyStart && U::IsDigit(File()[static_cast<size_t>(end - 1)])) --end;
+      while (end > bodyStart && U::IsDigit(File()[static_cast<size_t>(end - 1)]) == false &&
+             File()[static_cast<size_t>(end - 1)] == ' ')
+        --end;
+      while (end > bodyStart && U::IsDigit(File()[static_cast<size_t>(end - 1)])) --end;
+    }
   } else if (endobj >= 0) {
     end = endobj + 6;
   }

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "engine/base/kwPDFParser.h"
+
+using namespace kw;
+
+namespace {
+
+TkwPDFBaseRef Parse(const std::string& AText, int64_t* APosition = nullptr) {
+  TkwPDFStructureParser parser(nullptr, reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
+  TkwPDFBaseRef object = parser.ReadObject();
+  if (APosition) *APosition = parser.Position();
+  return object;
+}
+
+std::string Syntax(const std::string& AText) {
+  TkwPDFBaseRef object = Parse(AText);
+  return object ? kwPDFToString(object.get()) : "<none>";
+}
+
+}  // namespace
+
+TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
+  struct TCase {
+    std::string Input, Expected;
+  } cases[] = {
+      {"1 0 R", "1 0 R"},
+      {"1 0 R>>", "1 0 R"},
+      {"1 0 RG", "1"},
+      {"-.5", "-0.5"},
+      {"--3", "-3"},
+      {"4.", "4"},
+      {"3,5", "3.5"},
+      {"1.5E2", "150"},
+      {"1.0E40", "0"},
+      {"0.1234567", "0.123457"},
+      {"12345678901", "-539222987"},  // wraps to 32 bits
+      {"1.5-3", "1.5"},
+      {"(\\053)", "(+)"},
+      {"(\\9)", "(\t)"},
+      {"(a\\\r\nb)", "(ab)"},
+      {"(a\r\nb)", "(a\\nb)"},
+      {"(a(b)c)", "(a\\(b\\)c)"},
+      {"(unclosed", "()"},
+      {"<48656C6C6F>", "(Hello)"},
+      {"<4 8 6>", "(H`)"},
+      {"/A#20B", "/A#20B"},
+      {"/A#2", "/A#232"},
+      {"/", "/"},
+      {"[1 2 /N (s) [true null]]", "[1 2 /N (s) [true null]]"},
+      {"[1 2", "<none>"},
+      {"<< /A 1 /A 2 >>", "<</A 2>> "},
+      {"<< /A /B>>", "<</A /B>> "},
+      {"<< /K ] /L 1 >>", "<</L 1>> "},
+      {"truex", "true"},
+      {"% only a comment", "%only a comment"},
+      {"% note\n42", "42"},
+      {")", "<none>"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Syntax(c.Input), c.Expected) << c.Input;
+}
+
+TEST(ObjectParser, AbortsWhereNoReadingExists) {
+  for (std::string input : {"+", "(abc\\", "<4G>", "<< /A", "1E", "1E1.5"})
+    EXPECT_THROW(Parse(input), EkwPDFAbortException) << input;
+}
+
+TEST(ObjectParser, StreamsTrustLengthOnlyWhenEndstreamFollows) {
+  // Length 10 but endstream 12 bytes after the data start: found by scanning.
+  TkwPDFBaseRef s = Parse("<< /Length 10 >>\nstream\n0123456789A\nendstream");
+  ASSERT_TRUE(kwAsStream(s.get()));
+  EXPECT_EQ(kwAsStream(s.get())->Data().size(), 11u);
+
+  s = Parse("<< /Length 4 >>stream\r\nab\ncendstream\n");
+  ASSERT_TRUE(kwAsStream(s.get()));
+  EXPECT_EQ(kwAsStream(s.get())->Data(), (TkwBytes{'a', 'b', '\n', 'c'}));
+
+  s = Parse("<< /Length 0 >>\nstream\nxyz\nendstream ");
+  EXPECT_EQ(kwAsStream(s.get())->Data(), (TkwBytes{'x', 'y', 'z'}));
+
+  // "endstream" followed by another byte does not end the data.
+  s = Parse("<< >>\nstream\nendstreamX\nendstream\n");
+  EXPECT_EQ(kwAsStream(s.get())->Data().size(), 10u);
+
+  EXPECT_THROW(Parse("<< /Length 3 >>stream abc endstream"), EkwPDFAbortException);
+}
+
+TEST(ObjectParser, DeepNestingIsBounded) {
+  std::string deep(100000, '[');
+  EXPECT_EQ(Parse(deep), nullptr);
+  std::string dicts;
+  for (int i = 0; i < 50000; ++i) dicts += "<< /A ";
+  EXPECT_NO_THROW(Parse(dicts));
+}
+
+TEST(ObjectParser, PanoseHexDigitsStandAlone) {
+  TkwPDFBaseRef d = Parse("<< /Panose <0 1 2 > >>");
+  std::string panose;
+  ASSERT_TRUE(kwAsDictionary(d.get())->TryGetString("Panose", panose));
+  EXPECT_EQ(panose, std::string("\x00\x01\x02", 3));
+}

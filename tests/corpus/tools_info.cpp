@@ -1,0 +1,42 @@
+// pagelark-cli info over every corpus file: it never dies by a signal, and
+// its page count agrees with the manifest wherever qpdf reads the file cleanly.
+#include <gtest/gtest.h>
+
+#include "support/kwPDFTemplate.h"
+#include "support/kwRunCommand.h"
+
+namespace {
+
+std::string UserPassword(const std::string& APasswords) {
+  size_t u = APasswords.find("user=");
+  if (u == std::string::npos) return {};
+  std::string value = APasswords.substr(u + 5);
+  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
+  return value == "(empty)" || value == "unknown" ? std::string() : value;
+}
+
+}  // namespace
+
+TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
+  auto manifest = kwtest::CorpusManifest();
+  if (manifest.empty()) GTEST_SKIP() << "corpus not present";
+  bool haveQpdf = kwtest::HasProgram("qpdf");
+  const std::string dir = kwtest::CorpusDir();
+  for (const auto& entry : manifest) {
+    std::string path = dir + "/" + entry.Path;
+    std::string password = UserPassword(entry.Passwords);
+    std::vector<std::string> args = {PAGELARK_CLI, "info", path};
+    if (!password.empty()) args.insert(args.end(), {"--password", password});
+    auto info = kwtest::RunCommand(args, 60);
+    EXPECT_EQ(info.Signal, 0) << entry.Path;
+    EXPECT_TRUE(info.ExitCode == 0 || info.ExitCode == 1 || info.ExitCode == 3) << entry.Path;
+    if (!haveQpdf || entry.Pages.empty() || !std::isdigit(static_cast<unsigned char>(entry.Pages[0]))) continue;
+    std::vector<std::string> peer = {"qpdf", "--show-npages", path};
+    if (!password.empty()) peer.insert(peer.begin() + 1, "--password=" + password);
+    auto check = kwtest::RunCommand(peer, 60);
+    if (check.ExitCode != 0 || !check.Errors.empty()) continue;  // qpdf itself warned or failed
+    std::string expected = "Pages: " + entry.Pages.substr(0, entry.Pages.find(' ')) + "\n";
+    EXPECT_NE(info.Output.find(expected), std::string::npos)
+        << entry.Path << "\n" << info.Output << info.Errors;
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Builds small PDF files from readable templates for tests.
+//
+// A template is the body of a file: indirect objects written by hand.
+//   - "@LENGTH" inside an object stands for the byte length of that
+//     object's stream data (between "stream\n" and "\nendstream").
+//   - The header "%PDF-1.7" is added unless the template starts with "%PDF".
+//   - A cross-reference section listing every "N G obj" header is appended,
+//     then the trailer (with /Size and the given entries), startxref and %%EOF.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kwtest {
+
+enum class TXRefKind { Table, Stream };
+
+struct TPDFOptions {
+  std::string TrailerEntries = "/Root 1 0 R";
+  TXRefKind XRef = TXRefKind::Table;
+  bool AppendXRef = true;
+};
+
+std::string BuildPDF(const std::string& ATemplate, const TPDFOptions& AOptions = {});
+std::vector<uint8_t> BuildPDFBytes(const std::string& ATemplate, const TPDFOptions& AOptions = {});
+
+// Offset of the first occurrence of AText in AData (throws when absent).
+size_t OffsetOf(const std::string& AData, const std::string& AText);
+
+// The corpus beside the checkout, or "" when it is absent.
+std::string CorpusDir();
+// Paths (relative to the corpus) from its manifest with their columns.
+struct TCorpusEntry {
+  std::string Path, Exercises, Passwords, Pages;
+};
+std::vector<TCorpusEntry> CorpusManifest();
+// True when every corpus file should be used (PAGELARK_CORPUS_FULL=1).
+bool CorpusFull();
+
+}  // namespace kwtest
