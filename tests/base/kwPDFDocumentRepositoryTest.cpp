@@ -88,29 +88,33 @@ TEST(DocumentRepository, SubsectionWronglyStartingAtOneIsRenumbered) {
 }
 
 TEST(DocumentRepository, NewestRevisionWinsAndPrevLoopsEnd) {
-  std::string base = BuildPDF(kMinimal);
+  // The first section's Prev is patched in place to point at the second,
+  // whose Prev points back at the first: the chain must end.
+  std::string base = BuildPDF(kMinimal, {.TrailerEntries = "/Root 1 0 R /Prev 0000000000"});
   size_t firstXref = std::stoul(base.substr(base.rfind("startxref\n") + 10));
-  std::string update = "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 7 >> endobj\n";
   size_t objOffset = base.size();
-  std::string file = base + update;
+  std::string file = base + "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 7 >> endobj\n";
   size_t xref2 = file.size();
   char entry[32];
   std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", objOffset);
-  // The second section's Prev points at the first, whose Prev points back at the second.
   file += "xref\n2 1\n" + std::string(entry) + "trailer\n<< /Size 5 /Root 1 0 R /Prev " +
           std::to_string(firstXref) + " >>\nstartxref\n" + std::to_string(xref2) + "\n%%EOF\n";
-  size_t firstTrailer = file.find("trailer\n<< /Size 5 /Root 1 0 R >>");
-  file.replace(firstTrailer, 33, "trailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(xref2) + ">>");
+  char prev[16];
+  std::snprintf(prev, sizeof prev, "%010zu", xref2);
+  file.replace(file.find("/Prev 0000000000") + 6, 10, prev);
   auto r = Open(file);
+  EXPECT_FALSE(r->IsRecovered());
   EXPECT_EQ(PageCount(*r), 7);
 }
 
 TEST(DocumentRepository, XRefStreamsAndObjectStreams) {
   // Objects 2 and 3 live in object stream 5.
-  std::string objects = "2 0 3 53 << /Type /Pages /Kids [3 0 R] /Count 1 >>\n<< /Type /Page /Parent 2 0 R >>";
+  std::string first = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n";
+  std::string index = "2 0 3 " + std::to_string(first.size()) + " ";
+  std::string objects = index + first + "<< /Type /Page /Parent 2 0 R >>";
   std::string compressed = Deflate(objects);
   std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                     "5 0 obj << /Type /ObjStm /N 2 /First 9 /Filter /FlateDecode /Length " +
+                     "5 0 obj << /Type /ObjStm /N 2 /First " + std::to_string(index.size()) + " /Filter /FlateDecode /Length " +
                      std::to_string(compressed.size()) + " >>\nstream\n" + compressed + "\nendstream\nendobj\n";
   std::string file = BuildPDF(body, {.XRef = kwtest::TXRefKind::Stream});
   // Point entries 2 and 3 at the object stream (type 2 entries).

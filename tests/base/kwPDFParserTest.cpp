@@ -46,14 +46,14 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
       {"<4 8 6>", "(H`)"},
       {"/A#20B", "/A#20B"},
       {"/A#2", "/A#232"},
-      {"/", "/"},
+      {"/ ", "/"},
       {"[1 2 /N (s) [true null]]", "[1 2 /N (s) [true null]]"},
       {"[1 2", "<none>"},
       {"<< /A 1 /A 2 >>", "<</A 2>> "},
       {"<< /A /B>>", "<</A /B>> "},
       {"<< /K ] /L 1 >>", "<</L 1>> "},
       {"truex", "true"},
-      {"% only a comment", "%only a comment"},
+      {"% only a comment", "% only a comment"},
       {"% note\n42", "42"},
       {")", "<none>"},
   };
@@ -61,7 +61,7 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
 }
 
 TEST(ObjectParser, AbortsWhereNoReadingExists) {
-  for (std::string input : {"+", "(abc\\", "<4G>", "<< /A", "1E", "1E1.5"})
+  for (std::string input : {"+", "/", "(abc\\", "<4G>", "<< /A", "1.0E", "1.0E1.5"})
     EXPECT_THROW(Parse(input), EkwPDFAbortException) << input;
 }
 
