@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # libraries the engine and the platform layer link against
   zlib1g-dev libnss3-dev libxml2-dev libfontconfig-dev
-  libjpeg62-turbo-dev libtiff-dev libpng-dev
+  libjpeg62-turbo-dev libtiff-dev libpng-dev libfreetype-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,57 @@
+#pragma once
+// Private to platform/: the font programs behind fonts (registered or
+// installed), and the per-thread Qt raw fonts made from them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QByteArray>
+#include <QRawFont>
+
+namespace kw::platform {
+
+// One font program in memory, shared by the registry, fonts and caches.
+struct FaceData {
+  uint64_t Id = 0;  // unique in the process
+  QByteArray Data;  // a single face (collections are split before)
+  std::string FaceName;
+  std::string FamilyName;
+  std::string FormatName;
+  int GlyphCount = 0;
+  int Weight = 400;      // the program's own weight (CSS scale)
+  bool Italic = false;   // the program's own slant
+};
+
+uint64_t NewFaceId();
+
+// Checks a program with FreeType and fills the family, format, glyph count,
+// weight and italic fields; false when FreeType refuses the data.
+bool InspectFaceData(FaceData& AFace);
+
+// The registered face of that name, or null.
+std::shared_ptr<const FaceData> FindRegisteredFace(std::string_view AFaceName);
+
+// A raw font of the face at about APixelSize pixels, made on and for the
+// calling thread (Qt's font engines belong to one thread). The pixel size
+// actually used is stored in AUsedPixelSize.
+QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUsedPixelSize);
+
+// Bumped whenever a registration ends so per-thread caches drop their fonts.
+extern std::atomic<uint64_t> GFontGeneration;
+
+}  // namespace kw::platform
+
+#include "platform/fonts/kwFont.h"
+
+namespace kw::platform {
+
+struct Font::Impl {
+  std::shared_ptr<const FaceData> Face;
+  std::string RequestedName;
+  bool Registered = false;
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+};
+
+}  // namespace kw::platform

@@ -1,0 +1,117 @@
+// Graphics::DrawGlyphs: text through Qt raw fonts and glyph runs.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QGlyphRun>
+#include <QGuiApplication>
+
+#include "platform/fonts/kwFontPrivate.h"
+#include "platform/graphics/kwGraphics.h"
+#include "platform/graphics/kwGraphicsError.h"
+#include "platform/graphics/kwGraphicsPrivate.h"
+#include "platform/graphics/kwQtPrivate.h"
+
+namespace kw::platform {
+
+namespace {
+
+struct RawFontCache {
+  uint64_t Generation = 0;
+  std::unordered_map<uint64_t, std::unordered_map<int, QRawFont>> Fonts;  // face id -> size key -> font
+  size_t Count = 0;
+};
+
+}  // namespace
+
+QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUsedPixelSize) {
+  // Quarter-pixel steps from 0.5 to 2048; the caller corrects the rest with its transform.
+  double size = std::clamp(std::round(APixelSize * 4) / 4, 0.5, 2048.0);
+  AUsedPixelSize = size;
+  // Never destroyed: Qt's font engines must not be torn down after the GUI application.
+  thread_local RawFontCache* cache = new RawFontCache;
+  uint64_t generation = GFontGeneration.load();
+  if (cache->Generation != generation || cache->Count > 512) {
+    cache->Fonts.clear();
+    cache->Count = 0;
+    cache->Generation = generation;
+  }
+  auto& sizes = cache->Fonts[AFace.Id];
+  int key = int(size * 4);
+  auto it = sizes.find(key);
+  if (it != sizes.end()) return it->second;
+  QRawFont font;
+  font.loadFromData(AFace.Data, size, QFont::PreferNoHinting);
+  sizes.emplace(key, font);
+  ++cache->Count;
+  return font;
+}
+
+void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
+  if (AFont.IsNull()) throw GraphicsError("DrawGlyphs: null font");
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    throw GraphicsError("DrawGlyphs: text drawing needs a QGuiApplication (see EnsureGuiApplication)");
+  size_t count = std::min(ARun.Codes.size(), ARun.Positions.size());
+  if (count == 0) return;
+  const Font::Impl& font = AFont.GetImpl();
+  QTransform device = FImpl->DeviceTransform();
+  double scale = std::sqrt(std::abs(device.determinant()));
+  if (!std::isfinite(scale) || scale <= 0) return;
+  double pixelSize = 0;
+  QRawFont raw = RawFontForThread(*font.Face, scale, pixelSize);
+  if (!raw.isValid()) throw GraphicsError("DrawGlyphs: the font cannot be loaded");
+
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(qsizetype(count));
+  positions.reserve(qsizetype(count));
+  for (size_t i = 0; i < count; ++i) {
+    quint32 glyph = ARun.Codes[i];
+    if (!ARun.GlyphIndices) {
+      QChar chars[2] = {QChar(ARun.Codes[i]), QChar()};
+      int length = 1;
+      if (chars[0].isHighSurrogate() && i + 1 < count && QChar(ARun.Codes[i + 1]).isLowSurrogate()) {
+        chars[1] = QChar(ARun.Codes[i + 1]);
+        length = 2;
+      } else if (chars[0].isLowSurrogate()) {
+        continue;  // the second half of a pair drawn with the first
+      }
+      quint32 mapped[2] = {0, 0};
+      int mappedCount = 2;
+      raw.glyphIndexesForChars(chars, length, mapped, &mappedCount);
+      glyph = mapped[0];
+    }
+    glyphs.append(glyph);
+    positions.append(QPointF(ARun.Positions[i] * pixelSize, 0));
+  }
+
+  // Glyph space (em = 1) -> raw font pixels (em = pixelSize) -> device.
+  QTransform transform = QTransform::fromScale(1 / pixelSize, 1 / pixelSize);
+  if (font.SyntheticItalic) transform *= QTransform(1, 0, -0.2, 1, 0, 0);
+  transform *= device;
+
+  QPainter& p = *FImpl->Painter;
+  p.save();
+  p.setTransform(transform);
+  p.setRenderHint(QPainter::Antialiasing, ARun.Antialias);
+  p.setRenderHint(QPainter::TextAntialiasing, ARun.Antialias);
+  QColor color = ToQColor(ARun.Color);
+  if (font.SyntheticBold) {
+    QPainterPath outline;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) outline.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+    outline.setFillRule(Qt::WindingFill);
+    p.fillPath(outline, color);
+    p.strokePath(outline, QPen(color, pixelSize / 32, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  } else {
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.setPen(color);
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
+  p.restore();
+}
+
+}  // namespace kw::platform
