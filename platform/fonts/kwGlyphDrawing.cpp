@@ -55,7 +55,7 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
   size_t count = std::min(ARun.Codes.size(), ARun.Positions.size());
   if (count == 0) return;
   const Font::Impl& font = AFont.GetImpl();
-  QTransform device = FImpl->DeviceTransform();
+  QTransform device = FImpl->DeviceTransform(ARun.Antialias);
   double scale = std::sqrt(std::abs(device.determinant()));
   if (!std::isfinite(scale) || scale <= 0) return;
   double pixelSize = 0;
@@ -97,12 +97,15 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
   p.setRenderHint(QPainter::Antialiasing, ARun.Antialias);
   p.setRenderHint(QPainter::TextAntialiasing, ARun.Antialias);
   QColor color = ToQColor(ARun.Color);
-  if (font.SyntheticBold) {
+  // Qt draws a raw font's cached glyphs antialiased whatever the hints say, so
+  // aliased text and synthetic bold are drawn as glyph outlines.
+  if (font.SyntheticBold || !ARun.Antialias) {
     QPainterPath outline;
     for (qsizetype i = 0; i < glyphs.size(); ++i) outline.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
     outline.setFillRule(Qt::WindingFill);
     p.fillPath(outline, color);
-    p.strokePath(outline, QPen(color, pixelSize / 32, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (font.SyntheticBold)
+      p.strokePath(outline, QPen(color, pixelSize / 32, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   } else {
     QGlyphRun run;
     run.setRawFont(raw);

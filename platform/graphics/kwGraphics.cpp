@@ -21,10 +21,24 @@ void Graphics::Impl::Begin(QPainter* APainter, const Rect& ALimit) {
   ApplyClip();
 }
 
-QTransform Graphics::Impl::DeviceTransform() const {
+double Graphics::Impl::PixelShift() const { return PixelShift(Smoothing == SmoothingMode::AntiAlias); }
+
+double Graphics::Impl::PixelShift(bool AAntialias) const {
+  // Our device pixel (0, 0) has its centre at (0.5, 0.5) with offset Half and
+  // at (0, 0) with offset None. Qt's antialiased rendering covers pixel (0, 0)
+  // with [0, 1) (centre 0.5); its aliased rendering fills a pixel when its
+  // corner point (0, 0) is inside (centre 0).
+  bool half = Offset != PixelOffsetMode::None;
+  if (AAntialias) return half ? 0.0 : 0.5;
+  return half ? -0.5 : 0.0;
+}
+
+QTransform Graphics::Impl::DeviceTransform() const { return DeviceTransform(Smoothing == SmoothingMode::AntiAlias); }
+
+QTransform Graphics::Impl::DeviceTransform(bool AAntialias) const {
   QTransform t = ToQTransform(World);
-  // Qt's pixel (0, 0) covers [0, 1); with offset None its centre is at (0, 0).
-  if (Offset == PixelOffsetMode::None) t *= QTransform::fromTranslate(0.5, 0.5);
+  double shift = PixelShift(AAntialias);
+  if (shift != 0) t *= QTransform::fromTranslate(shift, shift);
   return t;
 }
 
@@ -36,7 +50,8 @@ void Graphics::Impl::ApplyClip() {
   Painter->setClipRect(QRect(Limit.X, Limit.Y, Limit.Width, Limit.Height), Qt::ReplaceClip);
   Painter->setTransform(saved);
   Region clip = Clip;
-  if (Offset == PixelOffsetMode::None) clip.Transform(Matrix::Translation(0.5, 0.5));
+  double shift = PixelShift();
+  if (shift != 0) clip.Transform(Matrix::Translation(shift, shift));
   ApplyRegionClip(*Painter, *clip.GetNode(), false);
 }
 
@@ -67,8 +82,14 @@ Graphics::~Graphics() {
 Rect Graphics::Limit() const { return FImpl->Limit; }
 
 void Graphics::SetSmoothingMode(SmoothingMode AMode) {
+  if (FImpl->Smoothing == AMode) return;
+  double shift = FImpl->PixelShift();
   FImpl->Smoothing = AMode;
   FImpl->ApplyHints();
+  if (FImpl->PixelShift() != shift) {
+    FImpl->ApplyTransform();
+    FImpl->ApplyClip();
+  }
 }
 SmoothingMode Graphics::GetSmoothingMode() const { return FImpl->Smoothing; }
 

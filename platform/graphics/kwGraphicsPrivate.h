@@ -34,8 +34,12 @@ struct Graphics::Impl {
 
   // Sets up a painter that is already active on its device.
   void Begin(QPainter* APainter, const Rect& ALimit);
+  // How far geometry moves to put our pixel centres on Qt's sampling points.
+  double PixelShift() const;
+  double PixelShift(bool AAntialias) const;
   // The transform from world coordinates to Qt's device coordinates.
   QTransform DeviceTransform() const;
+  QTransform DeviceTransform(bool AAntialias) const;
   void ApplyTransform();
   void ApplyClip();
   void ApplyHints();
