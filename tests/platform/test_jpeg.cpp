@@ -116,22 +116,25 @@ TEST(Jpeg, ZeroFrameHeightIsPatchedFromTheFallback) {
 }
 
 TEST(Jpeg, CorruptDataGivesAnErrorOrTheRowsSoFar) {
-  auto pixels = Gradient(64, 64, 3);
+  std::mt19937 random(4);
+  std::vector<uint8_t> pixels(64 * 64 * 3);
+  for (auto& v : pixels) v = uint8_t(random());  // noise: the scan data dominate the file
   auto jpeg = EncodeJpegPixels(pixels.data(), 64 * 3, 64, 64, 3, 90);
-  // Truncated: rows up to the cut decode, the rest is filled in; no crash.
+  DecodedJpeg full = DecodeJpeg(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(full.Error.empty());
+  // Truncated: rows up to the cut decode as they would, the rest is filled in; no crash.
   std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
   DecodedJpeg truncated = DecodeJpeg(half.data(), half.size());
-  EXPECT_EQ(truncated.Width, 64);
-  EXPECT_LE(MaxDifference(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 64 * 3 * 8),
-                          std::vector<uint8_t>(truncated.Pixels.begin(), truncated.Pixels.begin() + 64 * 3 * 8)),
-            12);
+  ASSERT_EQ(truncated.Width, 64);
+  ASSERT_GE(truncated.Pixels.size(), size_t(64 * 3 * 8));
+  EXPECT_TRUE(std::equal(full.Pixels.begin(), full.Pixels.begin() + 64 * 3 * 8, truncated.Pixels.begin()));
   // Garbage: an error, no rows.
   std::vector<uint8_t> garbage = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x01};
   DecodedJpeg bad = DecodeJpeg(garbage.data(), garbage.size());
   EXPECT_FALSE(bad.Error.empty());
   EXPECT_EQ(bad.RowsDecoded, 0);
   // Random damage anywhere never crashes.
-  std::mt19937 random(4);
+  random.seed(5);
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> damaged = jpeg;
     for (int k = 0; k < 6; ++k) damaged[random() % damaged.size()] = uint8_t(random());
