@@ -169,6 +169,12 @@ public:
       FPos += zeros + 1;
     }
   }
+  // True when nothing but zero bits (fill) is left.
+  bool OnlyFillLeft() const {
+    for (size_t p = FPos; p < FBits; ++p)
+      if (Peek24At(p)) return false;
+    return true;
+  }
   // True when an EOL starts here (11 zeros then a one, no fill).
   bool AtEOL() const { return !AtEnd() && Peek(12) == 1; }
 
@@ -333,6 +339,7 @@ TkwBytes TkwPDFCCITTFaxDecodeFilter::DecodePass(const TkwBytes& AData, bool AByt
   try {
     for (int32_t rows = 0; rows < rowLimit && out.size() + rowBytes <= FOutputLimit; ++rows) {
       if (AByteAlign && rows > 0) reader.Align();
+      if (reader.OnlyFillLeft()) break;
       bool twoDimensional = FK < 0;
       if (FK < 0) {
         if (reader.AtEnd() || reader.AtEOL()) break;  // end of block
@@ -364,10 +371,10 @@ TkwBytes TkwPDFCCITTFaxDecodeFilter::DoDecode(const TkwBytes& AData) {
   TkwBytes out = DecodePass(AData, FEncodedByteAlign, failed);
   if (!failed) return out;
   // Encoders disagree about byte alignment: try the other one, and keep the
-  // pass that decoded more when both fail.
+  // pass that decoded more rows (the clean one when they tie).
   bool failedAgain = false;
   TkwBytes retry = DecodePass(AData, !FEncodedByteAlign, failedAgain);
-  if (!failedAgain || retry.size() > out.size()) return retry;
+  if (retry.size() > out.size() || (retry.size() == out.size() && !failedAgain)) return retry;
   return out;
 }
 

@@ -94,18 +94,21 @@ TkwBytes TkwPDFLZWDecodeFilter::Expand(const TkwBytes& AData, bool AEarlyChange,
   unsigned bits = 0;
   size_t pos = 0;
   const unsigned early = AEarlyChange ? 1 : 0;
-  // Appends the string of a code (walking its prefixes backwards).
+  // Appends the string of a code (walking its prefixes backwards); at the
+  // limit only the part that fits, and false.
   auto emit = [&](unsigned ACode) -> bool {
     const size_t length = table[ACode].Length;
-    if (out.size() + length > ALimit) return false;
-    out.resize(out.size() + length);
+    const size_t start = out.size();
+    out.resize(start + length);
     size_t at = out.size();
     for (unsigned c = ACode;;) {
       out[--at] = table[c].Last;
       if (table[c].Length == 1) break;
       c = table[c].Prefix;
     }
-    return true;
+    if (out.size() <= ALimit) return true;
+    out.resize(std::max(start, ALimit));
+    return false;
   };
   for (;;) {
     while (bits < width && pos < AData.size()) {
