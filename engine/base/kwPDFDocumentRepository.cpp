@@ -1,5 +1,7 @@
 #include "engine/base/kwPDFDocumentRepository.h"
 
+#include "engine/model/kwPDFObject.h"
+#include "engine/model/kwPDFResources.h"
 #include "engine/security/kwPDFEncryptionInfo.h"
 
 namespace kw {
@@ -20,14 +22,13 @@ TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData) : FFile(s
   FParser = new TkwPDFDocumentParser(this, &FFile);
 }
 
-TkwPDFDocumentRepository::~TkwPDFDocumentRepository() {
-  // Objects hold no counted pointers back to the repository; drop them first.
-  FReferences.Clear();
-}
+TkwPDFDocumentRepository::~TkwPDFDocumentRepository() { Clear(); }
 
 void TkwPDFDocumentRepository::Clear() {
   std::lock_guard lock(FLock);
+  ClearModel();
   TkwPDFCustomRepository::Clear();
+  FOriginal.clear();
   FXReferences.clear();
   FTrailer.reset();
   FEncryptDictionary.reset();
@@ -83,6 +84,30 @@ void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCall
   }
 }
 
+void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  std::lock_guard lock(FLock);
+  TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
+  try {
+    ClearModel();
+    FOriginal.clear();
+    Recover();
+    if (accepted && IsEncrypted())
+      FEncryptionInfo = accepted;
+    else
+      SetupEncryption(AAttemptsLimit, AOnGetPassword);
+    CheckCatalog();
+  } catch (const EkwPDFEncryptionException&) {
+    Clear();
+    throw;
+  } catch (const EkwPDFException&) {
+    Clear();
+    throw;
+  } catch (const std::exception&) {
+    Clear();
+    throw EkwPDFException();
+  }
+}
+
 void TkwPDFDocumentRepository::ReadStructure() {
   FParser->SetPosition(0);
   FParser->CalculateHeaderPosition();
@@ -97,6 +122,7 @@ void TkwPDFDocumentRepository::ReadStructure() {
 
 void TkwPDFDocumentRepository::Recover() {
   FRecovered = true;
+  FOriginal.clear();
   FEncryptionInfo.reset();
   FEncryptDictionary.reset();
   FEncryptNumber = kwInvalidValue;

@@ -12,10 +12,14 @@
 #include "engine/base/kwPDFReaderDictionary.h"
 #include "engine/base/kwPDFTypes.h"
 #include "engine/base/kwPDFUtils.h"
+#include "engine/model/kwPDFDocumentChanges.h"
 
 namespace kw {
 
 class TkwPDFEncryptionInfo;
+class TkwPDFObject;
+class TkwPDFCatalog;
+class TkwPDFResources;
 using TkwPDFPasswordCallback = std::function<bool(std::u16string& APassword)>;
 
 class TkwPDFDocumentRepository : public TkwPDFCustomRepository {
@@ -28,6 +32,10 @@ public:
   // catalog's presence. Throws EkwPDFEncryptionException for a wrong password
   // and EkwPDFException when the file cannot be read at all.
   void Open(int AAttemptsLimit = 3, const TkwPDFPasswordCallback& AOnGetPassword = {});
+
+  // Runs the recovery scan after the model could not be read from the
+  // structure that Open found; keeps the password already accepted.
+  void Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
 
   TkwPDFBase* GetObject(int32_t ANumber) override;
   bool TryGetObject(int32_t ANumber, TkwPDFBase*& ARawObject);
@@ -55,6 +63,31 @@ public:
   const TkwBytes& FileData() const { return FFile; }
   TkwPDFDocumentParser& Parser() { return *FParser; }
   std::recursive_mutex& Lock() { return FLock; }
+
+  // ---- the document model over the store ----
+  // The parent of top-level model objects; leads back to this repository.
+  TkwPDFObject* Parent();
+  TkwPDFCatalog* Catalog() const { return FCatalog; }
+  void SetCatalog(TkwPDFCatalog* ACatalog) { FCatalog = ACatalog; }
+  // The model object made from an object number, when one has been made.
+  TkwPDFObject* TryGetResolvedObject(int32_t ANumber) const;
+  void SetResolvedObject(int32_t ANumber, TkwPDFObject* AObject);
+  // Keeps a model object made outside the store alive with the repository.
+  void HoldObject(TkwPDFObject* AObject);
+  // The resources read from a "Resources" value: one object per object
+  // number, shared by every page and node that refers to it.
+  TkwPDFRef<TkwPDFResources> CreateResources(TkwPDFBase* AValue);
+  bool IsSharedResources(const TkwPDFResources* AResources) const;
+  // Change reports from model objects go to the document through these.
+  std::function<void(TkwPDFDocumentChanges)> OnChanged;
+  std::function<void()> OnBeginUpdate, OnEndUpdate;
+  void NotifyChanged(TkwPDFDocumentChanges AChanges) {
+    if (OnChanged) OnChanged(AChanges);
+  }
+  // Runs AProc between the document's BeginUpdate and EndUpdate.
+  void PerformBatchOperation(const std::function<void()>& AProc);
+  // Drops every model object made over the store.
+  void ClearModel();
 
   // Loaded indirect objects are parsed up to this many nested lookups deep.
   static constexpr int kMaxLoadDepth = 64;
@@ -87,6 +120,13 @@ private:
   std::string FFirstID, FSecondID;
   TkwPDFVersion FVersion = TkwPDFVersion::v1_7;
   bool FRecovered = false;
+
+  TkwPDFRef<TkwPDFObject> FParent;
+  TkwPDFCatalog* FCatalog = nullptr;  // owned by the document
+  mutable std::recursive_mutex FModelLock;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> FResolved;
+  std::vector<TkwPDFRef<TkwPDFObject>> FObjectHolder;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> FSharedResources;
 };
 
 }  // namespace kw

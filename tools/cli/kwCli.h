@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocument.h"
 
 namespace kw::cli {
 
@@ -27,9 +28,11 @@ struct TUsageError {
   std::string Message;
 };
 
-// Reads the file and opens its structure; the password (when given) is
-// offered once after the empty one.
-TkwPDFRef<TkwPDFDocumentRepository> OpenRepository(const TArgs& AArgs);
+// Loads the document named by the first argument; the password (when
+// given) is offered once after the empty one.
+std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs);
+// The zero-based page indexes of --pages (all pages without it).
+std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
 
 int RunInfo(const TArgs& AArgs);
 int RunObject(const TArgs& AArgs);

@@ -1,26 +1,70 @@
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "engine/security/kwPDFEncryptionInfo.h"
 #include "tools/cli/kwCli.h"
 
 namespace kw::cli {
+namespace {
+
+std::string FormatDate(TkwDateTime AValue) {
+  int y, m, d, h, n, s;
+  TkwPDFUtils::DecodeDateTime(AValue, y, m, d, h, n, s);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
+  return buf;
+}
+
+// Up to two decimals, trailing zeros dropped.
+std::string FormatPoints(double AValue) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.2f", std::round(AValue * 100) / 100);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+const char* YesNo(bool AValue) { return AValue ? "yes" : "no"; }
+
+}  // namespace
 
 int RunInfo(const TArgs& AArgs) {
-  TkwPDFRef<TkwPDFDocumentRepository> repository = OpenRepository(AArgs);
-  std::cout << "PDF version: " << TkwPDFUtils::ConvertToStr(repository->Version()) << "\n";
-  int32_t pages = 0;
-  if (auto* catalog = repository->GetDictionary(repository->RootNumber()))
-    if (auto* tree = catalog->GetDictionary("Pages")) pages = std::max(0, tree->GetInteger("Count", 0));
-  std::cout << "Pages: " << pages << "\n";
-  if (TkwPDFEncryptionInfo* encryption = repository->Encryption())
-    std::cout << "Encrypted: yes (" << encryption->Description() << ")\n";
-  else
-    std::cout << "Encrypted: no\n";
-  std::cout << "Objects: " << repository->ObjectCount() << "\n";
-  std::string keys;
-  for (const std::string& key : repository->Trailer()->Keys()) keys += (keys.empty() ? "" : " ") + key;
-  std::cout << "Trailer keys: " << keys << "\n";
-  if (repository->IsRecovered()) std::cout << "Recovered: yes\n";
+  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TkwPDFDocumentInformation& info = document->Information();
+  std::cout << "PDF version: " << TkwPDFUtils::ConvertToStr(info.Version) << "\n";
+  std::cout << "Pages: " << document->PageCount() << "\n";
+  TkwPDFEncryptionInfo* encryption = document->Repository().Encryption();
+  std::cout << "Encrypted: " << (encryption ? "yes (" + encryption->Description() + ")" : std::string("no")) << "\n";
+  TkwPDFDocumentPermissions p = encryption ? encryption->PermissionSet() : kwAllPermissions;
+  auto allowed = [&](TkwPDFDocumentPermission AP) { return YesNo((p & kwPermission(AP)) != 0); };
+  std::cout << "Permissions: print:" << allowed(TkwPDFDocumentPermission::pdpAllowPrint)
+            << " copy:" << allowed(TkwPDFDocumentPermission::pdpAllowCopyContent)
+            << " change:" << allowed(TkwPDFDocumentPermission::pdpAllowEditContent)
+            << " notes:" << allowed(TkwPDFDocumentPermission::pdpAllowAddOrModifyTextAnnotations) << "\n";
+  auto text = [](const char* AKey, const std::u16string& AValue) {
+    if (!AValue.empty()) std::cout << AKey << ": " << TkwPDFUtils::ToUTF8(AValue) << "\n";
+  };
+  text("Title", info.Title());
+  text("Author", info.Author());
+  text("Subject", info.Subject());
+  text("Keywords", info.Keywords());
+  text("Creator", info.Application());
+  text("Producer", info.Producer());
+  if (info.CreationDate() != kwInvalidDate) std::cout << "CreationDate: " << FormatDate(info.CreationDate()) << "\n";
+  if (info.ModificationDate() != kwInvalidDate) std::cout << "ModDate: " << FormatDate(info.ModificationDate()) << "\n";
+  std::cout << "Objects: " << document->Repository().ObjectCount() << "\n";
+  if (document->Repository().IsRecovered()) std::cout << "Recovered: yes\n";
+  if (AArgs.Has("--pages")) {
+    for (int index : SelectedPages(AArgs, document->PageCount())) {
+      TkwPDFPage* page = document->PageInfo(index);
+      TkwPDFRectangle bounds = page->Bounds();
+      std::cout << "Page " << index + 1 << " size: " << FormatPoints(std::fabs(bounds.Width())) << " x "
+                << FormatPoints(std::fabs(bounds.Height())) << " pts\n";
+      std::cout << "Page " << index + 1 << " rot: " << page->NormalizedRotation() << "\n";
+    }
+  }
   return ecOK;
 }
 

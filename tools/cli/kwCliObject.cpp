@@ -10,8 +10,8 @@ int RunObject(const TArgs& AArgs) {
   char* end = nullptr;
   long number = std::strtol(AArgs.Positional[1].c_str(), &end, 10);
   if (*end != 0 || number < 0 || number > INT32_MAX) throw TUsageError{"NUM must be an object number"};
-  TkwPDFRef<TkwPDFDocumentRepository> repository = OpenRepository(AArgs);
-  TkwPDFBase* object = repository->GetObject(static_cast<int32_t>(number));
+  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TkwPDFBase* object = document->Repository().GetObject(static_cast<int32_t>(number));
   if (!object) throw EkwPDFException("Object " + std::to_string(number) + " not found");
   auto* stream = kwAsStream(object);
   if (AArgs.Has("--raw") || AArgs.Has("--decoded")) {

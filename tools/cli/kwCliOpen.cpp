@@ -1,28 +1,45 @@
-#include <fstream>
-#include <iterator>
-
 #include "engine/base/kwPDFUtils.h"
 #include "tools/cli/kwCli.h"
 
 namespace kw::cli {
 
-TkwPDFRef<TkwPDFDocumentRepository> OpenRepository(const TArgs& AArgs) {
+std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs) {
   if (AArgs.Positional.empty()) throw TUsageError{"no input file"};
-  const std::string& path = AArgs.Positional[0];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EkwPDFException("Cannot open file: " + path);
-  TkwBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TkwPDFRef<TkwPDFDocumentRepository> repository(new TkwPDFDocumentRepository(std::move(data)));
+  auto document = std::make_unique<TkwPDFDocument>();
   bool offered = false;
   bool hasPassword = AArgs.Has("--password");
   std::u16string password = TkwPDFUtils::FromUTF8(AArgs.Get("--password"));
-  repository->Open(1, [&](std::u16string& APassword) {
+  document->PasswordAttemptsLimit = 1;
+  document->OnGetPassword = [&](TkwPDFDocument&, std::u16string& APassword) {
     if (!hasPassword || offered) return false;
     offered = true;
     APassword = password;
     return true;
-  });
-  return repository;
+  };
+  document->LoadFromFile(AArgs.Positional[0]);
+  document->OnGetPassword = nullptr;
+  return document;
+}
+
+std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount) {
+  std::vector<int> pages;
+  if (!AArgs.Has("--pages")) return TkwPDFUtils::ConvertToPageIndexes(APageCount);
+  std::string range = AArgs.Get("--pages");
+  // A range reaching past the end stops at the last page, as the common tools do.
+  std::vector<int> all;
+  for (const std::string& part : TkwPDFUtils::Split(range, ",")) {
+    std::vector<std::string> ends = TkwPDFUtils::Split(part, "-", 2);
+    auto number = [&](const std::string& s) {
+      if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+        throw TUsageError{"bad page range: " + range};
+      return std::stoi(s);
+    };
+    int from = number(ends[0]);
+    int to = ends.size() > 1 ? number(ends[1]) : from;
+    if (from < 1 || to < from) throw TUsageError{"bad page range: " + range};
+    for (int p = from; p <= std::min(to, APageCount); ++p) pages.push_back(p - 1);
+  }
+  return pages;
 }
 
 }  // namespace kw::cli

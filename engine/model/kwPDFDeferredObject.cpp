@@ -1,0 +1,60 @@
+#include "engine/model/kwPDFDeferredObject.h"
+
+#include "engine/base/kwPDFDocumentRepository.h"
+
+namespace kw {
+
+TkwPDFDeferredObject::TkwPDFDeferredObject(TkwPDFObject* AParent, TkwPDFObject* AResolvedObject)
+    : TkwPDFObject(AParent), FResolvedObject(AResolvedObject) {
+  if (AResolvedObject) {
+    FInfo.Number = AResolvedObject->Number();
+    FInfo.Key = AResolvedObject->GetTypeName();
+  }
+}
+
+TkwPDFObject* TkwPDFDeferredObject::ResolvedObject() {
+  std::lock_guard lock(FLock);
+  if (!FResolvedObject && !FResolveFailed) {
+    FResolvedObject = Resolve();
+    FResolveFailed = !FResolvedObject;
+  }
+  return FResolvedObject.get();
+}
+
+void TkwPDFDeferredObject::ResetResolvedObject() {
+  std::lock_guard lock(FLock);
+  FResolvedObject.reset();
+  FResolveFailed = false;
+}
+
+TkwPDFObjectRef TkwPDFDeferredObject::Resolve() {
+  if (auto* model = dynamic_cast<TkwPDFObject*>(FInfo.RawObject.get())) return TkwPDFObjectRef(model);
+  TkwPDFDocumentRepository* repository = GetRepository();
+  if (!repository) return nullptr;
+  if (TkwPDFUtils::IsIntegerValid(FInfo.Number))
+    if (TkwPDFObject* resolved = repository->TryGetResolvedObject(FInfo.Number)) return TkwPDFObjectRef(resolved);
+  if (FInfo.Key == "CustomDestination") {
+    const TkwPDFObjectCreator* creator = TkwPDFObjectFactory::GetObjectClass(FInfo.Key);
+    return creator ? (*creator)(*repository, Parent(), FInfo, nullptr) : nullptr;
+  }
+  TkwPDFDictionary* dict = kwAsDictionaryOrStreamDictionary(repository->ResolveReference(FInfo.RawObject.get()));
+  if (!dict) return nullptr;
+  std::string typeName = FInfo.Key;
+  static const char* kByKey[] = {"ColorSpace", "Pattern", "Shading", "Font", "Filespec", "ExtGState"};
+  bool keyed = false;
+  for (const char* k : kByKey) keyed |= FInfo.Key == k;
+  if (!keyed) {
+    // Pages use "Type", XObjects "Subtype": the name stored there decides.
+    typeName = dict->GetName(FInfo.Key);
+    if (typeName.empty()) return nullptr;
+  }
+  const TkwPDFObjectCreator* creator = TkwPDFObjectFactory::GetObjectClass(typeName);
+  if (!creator) return nullptr;
+  TkwPDFObjectRef object = (*creator)(*repository, Parent(), FInfo, dict);
+  if (object && TkwPDFUtils::IsIntegerValid(FInfo.Number) && object->Number() == FInfo.Number &&
+      !repository->TryGetResolvedObject(FInfo.Number))
+    repository->SetResolvedObject(FInfo.Number, object.get());
+  return object;
+}
+
+}  // namespace kw

@@ -1,0 +1,71 @@
+#include "engine/model/kwPDFObject.h"
+
+#include "engine/base/kwPDFDocumentRepository.h"
+
+namespace kw {
+
+TkwPDFDocumentRepository* TkwPDFObject::GetRepository() const {
+  return FParent ? FParent->GetRepository() : nullptr;
+}
+
+void TkwPDFObject::Read(TkwPDFBase* AObject) {
+  if (!AObject) return;
+  SetNumber(AObject->Number());
+  SetGeneration(AObject->Generation());
+  TkwPDFDictionary* dict = kwAsDictionaryOrStreamDictionary(AObject);
+  BeginUpdate();
+  try {
+    DoRead(dict);
+  } catch (...) {
+    CancelUpdate();
+    throw;
+  }
+  CancelUpdate();
+}
+
+void TkwPDFObject::EndUpdate() {
+  if (--FLockCount < 0) FLockCount = 0;
+  if (FLockCount == 0) LayoutChanged();
+}
+
+void TkwPDFObject::Changed(TkwPDFDocumentChanges AChanges) {
+  if (FLockCount > 0) return;
+  if (FParent) {
+    FParent->Changed(AChanges);
+  } else if (TkwPDFDocumentRepository* repository = GetRepository()) {
+    repository->NotifyChanged(AChanges);
+  }
+}
+
+void TkwPDFObject::BatchOperation(const std::function<void()>& AProc) {
+  if (TkwPDFDocumentRepository* repository = GetRepository()) {
+    repository->PerformBatchOperation(AProc);
+    return;
+  }
+  BeginUpdate();
+  try {
+    AProc();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TkwPDFObject::LockedOperation(const std::function<void()>& AProc) {
+  BeginUpdate();
+  try {
+    AProc();
+  } catch (...) {
+    CancelUpdate();
+    throw;
+  }
+  CancelUpdate();
+}
+
+void TkwPDFDocumentRepositoryParent::Changed(TkwPDFDocumentChanges AChanges) {
+  if (FLockCount > 0 || !FRepository) return;
+  FRepository->NotifyChanged(AChanges);
+}
+
+}  // namespace kw

@@ -1,0 +1,251 @@
+#include "engine/model/kwPDFPage.h"
+
+#include <cmath>
+
+#include "engine/base/kwPDFDocumentRepository.h"
+
+namespace kw {
+
+// ---- stream-backed objects and contents ----------------------------------------
+
+void TkwPDFStreamObject::DoRead(TkwPDFDictionary* ADictionary) {
+  if (FStream || !ADictionary) return;
+  if (TkwPDFStream* s = ADictionary->StreamRef()) {
+    FStream = s;
+  } else if (TkwPDFDocumentRepository* repository = GetRepository()) {
+    FStream = repository->GetStream(ADictionary->Number());
+  }
+}
+
+void TkwPDFStreamObject::SetData(TkwBytes AData) {
+  // New data is held decoded: the stream's filters no longer apply.
+  TkwPDFRef<TkwPDFDictionary> dict(new TkwPDFDictionary());
+  FStream = new TkwPDFStream(std::move(AData), dict.get());
+  PropertyChanged();
+}
+
+void TkwPDFPageContents::AddStream(TkwPDFStream* AStream) {
+  TkwPDFRef<TkwPDFStreamObject> item(new TkwPDFStreamObject(this));
+  item->SetStream(AStream);
+  item->SetNumber(AStream->Number());
+  FContentList.push_back(item);
+}
+
+void TkwPDFPageContents::ReadContents(TkwPDFBase* AValue) {
+  FContentList.clear();
+  TkwPDFDocumentRepository* repository = GetRepository();
+  if (!AValue || !repository) return;
+  TkwPDFBase* resolved = repository->ResolveReference(AValue);
+  if (auto* stream = kwAsStream(resolved)) {
+    AddStream(stream);
+    return;
+  }
+  if (auto* dict = kwAsDictionary(resolved); dict && dict->StreamRef()) {
+    AddStream(dict->StreamRef());
+    return;
+  }
+  if (auto* array = kwAsArray(resolved)) {
+    for (const TkwPDFBaseRef& element : array->Elements()) {
+      TkwPDFStream* stream = nullptr;
+      if (auto* ref = kwAsReference(element.get())) stream = repository->GetStream(ref->Number());
+      else stream = kwAsStream(element.get());
+      if (stream) AddStream(stream);
+    }
+  }
+}
+
+TkwBytes TkwPDFPageContents::CommandsData() const {
+  TkwBytes out;
+  for (auto& item : FContentList) {
+    TkwBytes data;
+    try {
+      data = item->DecodedData();
+    } catch (const EkwPDFException&) {
+      // An undecodable content stream contributes nothing; the others still draw.
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    out.push_back(' ');
+  }
+  return out;
+}
+
+void TkwPDFPageContents::ReplaceData(TkwBytes AData) {
+  FContentList.clear();
+  TkwPDFRef<TkwPDFStreamObject> item(new TkwPDFStreamObject(this));
+  item->SetData(std::move(AData));
+  FContentList.push_back(item);
+  PropertyChanged();
+}
+
+void TkwPDFPageData::DoRead(TkwPDFDictionary* ADictionary) {
+  FDictionary = ADictionary;
+  if (ADictionary) FContents->ReadContents(ADictionary->GetValue("Contents"));
+}
+
+// ---- page -------------------------------------------------------------------------
+
+TkwPDFPage::TkwPDFPage(TkwPDFObject* AParent, TkwPDFDeferredObjectInfo AInfo)
+    : TkwPDFPageTreeObject(AParent), FInfo(std::move(AInfo)) {}
+
+TkwPDFPage::TkwPDFPage(TkwPDFObject* AParent, const TkwPDFRectangle& AMediaBox, const TkwPDFRectangle& ACropBox,
+                       int32_t ARotationAngle)
+    : TkwPDFPageTreeObject(AParent) {
+  FMediaBox = AMediaBox;
+  FCropBox = ACropBox;
+  SetRotationAngle(ARotationAngle);
+  FData = new TkwPDFPageData(this);
+}
+
+TkwPDFPage::~TkwPDFPage() = default;
+
+void TkwPDFPage::DoRead(TkwPDFDictionary* D) {
+  ReadAttributes(D);
+  if (D->GetName("Type") != "Page") TkwPDFUtils::Abort();
+  FLastModified = D->GetDate("LastModified");
+  FDisplayDuration = D->GetDouble("Dur", -1);
+  FStructParents = D->GetInteger("StructParents", kwInvalidValue);
+  FPreferredZoomFactor = D->GetInteger("PZ", kwInvalidValue);
+  FID = D->GetBytes("ID");
+}
+
+TkwPDFPageData* TkwPDFPage::Data() {
+  std::lock_guard lock(FDataLock);
+  if (!FData) {
+    TkwPDFRef<TkwPDFPageData> data(new TkwPDFPageData(this));
+    TkwPDFDocumentRepository* repository = GetRepository();
+    TkwPDFBase* raw = repository ? repository->ResolveReference(FInfo.RawObject.get()) : FInfo.RawObject.get();
+    if (auto* dict = kwAsDictionary(raw)) data->Read(dict);
+    FData = data;
+  }
+  return FData.get();
+}
+
+TkwPDFRectangle TkwPDFPage::Bounds() const {
+  TkwPDFRectangle crop = CropBox();
+  return crop.IsNull() ? MediaBox() : crop;
+}
+
+TkwPointF TkwPDFPage::Size() const {
+  TkwPDFRectangle b = Bounds();
+  float w = std::fabs(b.FRight - b.FLeft), h = std::fabs(b.FTop - b.FBottom);
+  int r = NormalizedRotation();
+  return r == 90 || r == 270 ? TkwPointF{h, w} : TkwPointF{w, h};
+}
+
+int TkwPDFPage::CalculateRotationAngle(TkwPDFRotationAngle AAngle) const {
+  return TkwPDFUtils::NormalizeRotate(RotationAngle() - kwRotationAngleToDegrees(AAngle));
+}
+
+TkwPointF TkwPDFPage::GetTopLeft(TkwPDFRotationAngle AAngle) const {
+  TkwPDFRectangle c = CropBox();
+  switch (CalculateRotationAngle(AAngle)) {
+    case 90: return {c.FLeft, c.FBottom};
+    case 180: return {c.FRight, c.FBottom};
+    case 270: return {c.FRight, c.FTop};
+    default: return {c.FLeft, c.FTop};
+  }
+}
+
+TkwPointF TkwPDFPage::PageFactor(TkwPointF ADPI) const {
+  float unit = static_cast<float>(UserUnit());
+  return {unit * ADPI.X / 72.0f, unit * ADPI.Y / 72.0f};
+}
+
+TkwPointF TkwPDFPage::FromUserSpace(TkwPointF P, TkwPointF ADPI, TkwPointF S, const TkwRectF& B,
+                                    TkwPDFRotationAngle AAngle) const {
+  TkwPointF q{(P.X - B.Left) / S.X, (P.Y - B.Top) / S.Y};
+  TkwPointF f = PageFactor(ADPI);
+  TkwPDFRectangle bounds = Bounds();
+  float W = std::fabs(bounds.FRight - bounds.FLeft), H = std::fabs(bounds.FTop - bounds.FBottom);
+  switch (CalculateRotationAngle(AAngle)) {
+    case 90: return {q.Y / f.Y, q.X / f.X};
+    case 180: return {W - q.X / f.X, q.Y / f.Y};
+    case 270: return {W - q.Y / f.Y, H - q.X / f.X};
+    default: return {q.X / f.X, H - q.Y / f.Y};
+  }
+}
+
+TkwPDFRectangle TkwPDFPage::FromUserSpace(const TkwRectF& R, TkwPointF ADPI, TkwPointF S, const TkwRectF& B,
+                                          TkwPDFRotationAngle AAngle) const {
+  TkwPointF a = FromUserSpace(TkwPointF{R.Left, R.Top}, ADPI, S, B, AAngle);
+  TkwPointF b = FromUserSpace(TkwPointF{R.Right, R.Bottom}, ADPI, S, B, AAngle);
+  return TkwPDFRectangle::FromPoints(a, b);
+}
+
+TkwPointF TkwPDFPage::ToUserSpace(TkwPointF P, TkwPointF ADPI, TkwPointF S, const TkwRectF& B,
+                                  TkwPDFRotationAngle AAngle) const {
+  TkwPointF f = PageFactor(ADPI);
+  TkwPointF g{f.X * S.X, f.Y * S.Y};
+  TkwPDFRectangle bounds = Bounds();
+  float W = std::fabs(bounds.FRight - bounds.FLeft), H = std::fabs(bounds.FTop - bounds.FBottom);
+  TkwPointF r;
+  switch (CalculateRotationAngle(AAngle)) {
+    case 90: r = {P.Y * g.X, P.X * g.Y}; break;
+    case 180: r = {(W - P.X) * g.X, P.Y * g.Y}; break;
+    case 270: r = {(H - P.Y) * g.X, (W - P.X) * g.Y}; break;
+    default: r = {P.X * g.X, (H - P.Y) * g.Y}; break;
+  }
+  return {r.X + B.Left, r.Y + B.Top};
+}
+
+TkwRectF TkwPDFPage::ToUserSpace(const TkwPDFRectangle& R, TkwPointF ADPI, TkwPointF S, const TkwRectF& B,
+                                 TkwPDFRotationAngle AAngle) const {
+  TkwPointF a = ToUserSpace(TkwPointF{R.FLeft, R.FTop}, ADPI, S, B, AAngle);
+  TkwPointF b = ToUserSpace(TkwPointF{R.FRight, R.FBottom}, ADPI, S, B, AAngle);
+  return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+TkwPDFRectangle TkwPDFPage::FromUserSpace(const TkwRectF& R) const {
+  float h = Size().Y;
+  return {R.Left, h - R.Top, R.Right, h - R.Bottom};
+}
+
+void TkwPDFPage::RotateBy(TkwPDFRotationAngle AAngle) {
+  int degrees = kwRotationAngleToDegrees(AAngle);
+  if (degrees == 0) {
+    FUseParentRotationAngle = true;
+    return;
+  }
+  FRotationAngle = (degrees + RotationAngle()) % 360;
+  FUseParentRotationAngle = false;
+  LayoutChanged();
+}
+
+void TkwPDFPage::Move(int ANewIndex) {
+  TkwPDFObject* node = Parent();
+  while (node && !dynamic_cast<TkwPDFPageList*>(node)) node = node->Parent();
+  if (auto* list = static_cast<TkwPDFPageList*>(node)) list->Move(list->IndexOf(this), ANewIndex);
+}
+
+bool TkwPDFPage::RunLocked(const std::function<void()>& AProc, bool ATryOnly) {
+  std::unique_lock lock(FLock, std::defer_lock);
+  if (ATryOnly) {
+    if (!lock.try_lock()) return false;
+  } else {
+    lock.lock();
+  }
+  ++FLockDepth;
+  try {
+    AProc();
+  } catch (...) {
+    --FLockDepth;
+    throw;
+  }
+  --FLockDepth;
+  return true;
+}
+
+void TkwPDFPage::Pack() {
+  RunLocked([this] {
+    TkwPDFRef<TkwPDFPageData> dropped;
+    {
+      std::lock_guard lock(FDataLock);
+      dropped = std::move(FData);
+      FData.reset();
+    }
+    if (TkwPDFResources* resources = Resources()) resources->Pack();
+    if (OnPack) OnPack(this);
+  });
+}
+
+}  // namespace kw

@@ -1,0 +1,222 @@
+#include "engine/model/kwPDFPageTreeObject.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFPage.h"
+
+namespace kw {
+
+int kwRotationAngleToDegrees(TkwPDFRotationAngle AAngle) {
+  switch (AAngle) {
+    case TkwPDFRotationAngle::raPlus90: return 90;
+    case TkwPDFRotationAngle::raMinus90: return -90;
+    case TkwPDFRotationAngle::ra180: return 180;
+    default: return 0;
+  }
+}
+
+// ---- inheritable attributes ---------------------------------------------------
+
+TkwPDFRectangle TkwPDFPageTreeObject::MediaBox() const {
+  if (!FMediaBox.IsNull()) return FMediaBox;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  return parent ? parent->MediaBox() : TkwPDFRectangle();
+}
+
+TkwPDFRectangle TkwPDFPageTreeObject::CropBox() const { return FCropBox.IsNull() ? MediaBox() : FCropBox; }
+
+TkwPDFRectangle TkwPDFPageTreeObject::BleedBox() const {
+  if (!FBleedBox.IsNull()) return FBleedBox;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  TkwPDFRectangle inherited = parent ? parent->BleedBox() : TkwPDFRectangle();
+  return inherited.IsNull() ? CropBox() : inherited;
+}
+
+TkwPDFRectangle TkwPDFPageTreeObject::ArtBox() const {
+  if (!FArtBox.IsNull()) return FArtBox;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  TkwPDFRectangle inherited = parent ? parent->ArtBox() : TkwPDFRectangle();
+  return inherited.IsNull() ? CropBox() : inherited;
+}
+
+TkwPDFRectangle TkwPDFPageTreeObject::TrimBox() const {
+  if (!FTrimBox.IsNull()) return FTrimBox;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  return parent ? parent->TrimBox() : TkwPDFRectangle();
+}
+
+int32_t TkwPDFPageTreeObject::RotationAngle() const {
+  if (!FUseParentRotationAngle) return FRotationAngle;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  return parent ? parent->RotationAngle() : 0;
+}
+
+uint32_t TkwPDFPageTreeObject::UserUnit() const {
+  if (FUserUnit != 0) return FUserUnit;
+  TkwPDFPageTreeObject* parent = TreeParent();
+  return parent ? parent->UserUnit() : 1;
+}
+
+TkwPDFResources* TkwPDFPageTreeObject::Resources() const {
+  if (FResources) return FResources.get();
+  TkwPDFPageTreeObject* parent = TreeParent();
+  return parent ? parent->Resources() : nullptr;
+}
+
+void TkwPDFPageTreeObject::ReadAttributes(TkwPDFDictionary* D) {
+  FArtBox = D->GetRectangle("ArtBox");
+  FBleedBox = D->GetRectangle("BleedBox");
+  FCropBox = D->GetRectangle("CropBox");
+  FMediaBox = D->GetRectangle("MediaBox");
+  FTrimBox = D->GetRectangle("TrimBox");
+  int32_t unit = D->GetInteger("UserUnit", 1);
+  FUserUnit = unit >= 1 ? static_cast<uint32_t>(unit) : 1;
+  if (D->Contains("Rotate")) {
+    FRotationAngle = D->GetInteger("Rotate", kwInvalidValue);
+    if (!TkwPDFUtils::IsIntegerValid(FRotationAngle)) FRotationAngle = 0;
+    FUseParentRotationAngle = false;
+  }
+  if (TkwPDFDocumentRepository* repository = GetRepository()) {
+    TkwPDFBase* value = nullptr;
+    if (D->TryGetObject("Resources", value)) FResources = repository->CreateResources(value);
+  }
+}
+
+// ---- nodes ----------------------------------------------------------------------
+
+int TkwPDFPageTreeNode::PageCount() const {
+  int count = 0;
+  for (auto& child : FChildren) count += child->PageCount();
+  return count;
+}
+
+void TkwPDFPageTreeNode::RemoveChild(TkwPDFPageTreeObject* AChild) {
+  std::erase_if(FChildren, [&](const TkwPDFRef<TkwPDFPageTreeObject>& c) { return c.get() == AChild; });
+}
+
+TkwPDFPageList* TkwPDFPageTreeNode::Root() {
+  TkwPDFObject* node = this;
+  while (node && !dynamic_cast<TkwPDFPageList*>(node)) node = node->Parent();
+  return static_cast<TkwPDFPageList*>(node);
+}
+
+void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_t>& APath, int ADepth) {
+  ReadAttributes(D);
+  TkwPDFDocumentRepository* repository = GetRepository();
+  std::string type = D->GetName("Type");
+  TkwPDFArray* kids = D->GetArray("Kids");
+  if ((!type.empty() && type != "Pages") || !kids) {
+    // A root that is really a page still yields that page.
+    if (type == "Page") Root()->CreatePage(this, D, D->Number());
+    return;
+  }
+  for (const TkwPDFBaseRef& kid : kids->Elements()) {
+    auto* ref = kwAsReference(kid.get());
+    if (!ref || !repository) continue;  // a direct dictionary yields nothing
+    int32_t number = ref->Number();
+    if (APath.count(number)) continue;  // points back at an ancestor
+    TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
+    if (!dict) continue;
+    if (dict->GetName("Type") == "Pages") {
+      if (ADepth >= TkwPDFPageList::kMaxDepth) continue;
+      TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
+      node->SetNumber(number);
+      APath.insert(number);
+      node->ReadNode(dict, APath, ADepth + 1);
+      APath.erase(number);
+      AddChild(node.get());
+    } else {
+      Root()->CreatePage(this, dict, number);
+    }
+  }
+}
+
+// ---- the root list -------------------------------------------------------------
+
+void TkwPDFPageList::DoRead(TkwPDFDictionary* ADictionary) {
+  Clear();
+  std::unordered_set<int32_t> path;
+  if (TkwPDFUtils::IsIntegerValid(ADictionary->Number())) path.insert(ADictionary->Number());
+  ReadNode(ADictionary, path, 0);
+}
+
+void TkwPDFPageList::Clear() {
+  FItems.clear();
+  FDictionary.clear();
+  FChildren.clear();
+}
+
+void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber) {
+  // A page dictionary listed twice (also a kind of cycle) yields one page.
+  if (TkwPDFUtils::IsIntegerValid(ANumber) && FDictionary.count(ANumber)) return;
+  TkwPDFRef<TkwPDFPage> page(
+      new TkwPDFPage(ANode, TkwPDFDeferredObjectInfo{"Type", "Pages", ANumber, TkwPDFBaseRef(ADictionary)}));
+  page->OnPack = OnPagePack;
+  page->Read(ADictionary);
+  page->SetNumber(ANumber);
+  FItems.push_back(page);
+  if (TkwPDFUtils::IsIntegerValid(ANumber)) FDictionary[ANumber] = page.get();
+  ANode->AddChild(page.get());
+}
+
+TkwPDFPage* TkwPDFPageList::GetPage(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw std::out_of_range("Page index out of range");
+  return FItems[static_cast<size_t>(AIndex)].get();
+}
+
+int TkwPDFPageList::IndexOf(const TkwPDFPage* APage) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == APage) return static_cast<int>(i);
+  return -1;
+}
+
+TkwPDFPage* TkwPDFPageList::FindByNumber(int32_t ANumber) const {
+  auto it = FDictionary.find(ANumber);
+  return it == FDictionary.end() ? nullptr : it->second;
+}
+
+void TkwPDFPageList::Delete(int AIndex) { Delete(GetPage(AIndex)); }
+
+void TkwPDFPageList::Delete(TkwPDFPage* APage) {
+  int index = IndexOf(APage);
+  if (index < 0) return;
+  TkwPDFRef<TkwPDFPage> keep(APage);
+  BatchOperation([&] {
+    if (OnPageDeleting) OnPageDeleting(APage);
+    FItems.erase(FItems.begin() + IndexOf(APage));
+    std::erase_if(FDictionary, [&](const auto& kv) { return kv.second == APage; });
+    if (auto* node = dynamic_cast<TkwPDFPageTreeNode*>(APage->Parent())) node->RemoveChild(APage);
+    LayoutChanged();
+  });
+}
+
+void TkwPDFPageList::Move(int AFromIndex, int AToIndex) {
+  AFromIndex = std::max(AFromIndex, 0);
+  AToIndex = std::max(std::min(AToIndex, Count() - 1), 0);
+  if (AFromIndex == AToIndex || AFromIndex >= Count()) return;
+  TkwPDFRef<TkwPDFPage> page = FItems[static_cast<size_t>(AFromIndex)];
+  FItems.erase(FItems.begin() + AFromIndex);
+  FItems.insert(FItems.begin() + AToIndex, page);
+  LayoutChanged();
+}
+
+void TkwPDFPageList::Move(const std::vector<int>& AIndexes, int ATargetIndex) {
+  std::vector<TkwPDFRef<TkwPDFPage>> snapshot = FItems;
+  std::vector<TkwPDFRef<TkwPDFPage>> moving;
+  for (int i : AIndexes) {
+    if (i < 0 || i >= static_cast<int>(snapshot.size())) throw std::out_of_range("Page index out of range");
+    moving.push_back(snapshot[static_cast<size_t>(i)]);
+  }
+  for (auto& p : moving) std::erase(FItems, p);
+  if (ATargetIndex < static_cast<int>(snapshot.size()) - 1) {
+    int target = std::clamp(ATargetIndex, 0, static_cast<int>(FItems.size()));
+    for (auto it = moving.rbegin(); it != moving.rend(); ++it) FItems.insert(FItems.begin() + target, *it);
+  } else {
+    FItems.insert(FItems.end(), moving.begin(), moving.end());
+  }
+  LayoutChanged();
+}
+
+}  // namespace kw

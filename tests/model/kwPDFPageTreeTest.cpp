@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "engine/model/kwPDFDocument.h"
+#include "support/kwPDFTemplate.h"
+
+using namespace kw;
+
+namespace {
+
+std::unique_ptr<TkwPDFDocument> Load(const std::string& ATemplate, const kwtest::TPDFOptions& AOptions = {}) {
+  auto doc = std::make_unique<TkwPDFDocument>();
+  doc->LoadFromStream(kwtest::BuildPDFBytes(ATemplate, AOptions));
+  return doc;
+}
+
+// A catalog and a root node with the given entries and kids.
+std::string Tree(const std::string& ARootEntries, const std::string& AKids) {
+  return "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages " + ARootEntries + " /Kids [" + AKids + "] >> endobj\n";
+}
+
+}  // namespace
+
+TEST(PageTree, AttributesAreInherited) {
+  auto doc = Load(Tree("/MediaBox [0 0 612 792] /Rotate 90 /Resources 9 0 R", "3 0 R 4 0 R") +
+                  "3 0 obj << /Type /Pages /Parent 2 0 R /CropBox [10 10 300 400] /Kids [5 0 R 6 0 R] >> endobj\n"
+                  "4 0 obj << /Type /Page /Parent 2 0 R /Rotate -90 /MediaBox [0 0 200 100] >> endobj\n"
+                  "5 0 obj << /Type /Page /Parent 3 0 R >> endobj\n"
+                  "6 0 obj << /Type /Page /Parent 3 0 R /Rotate 450 /Resources << /Font << >> >> >> endobj\n"
+                  "9 0 obj << /Font << /F1 10 0 R >> >> endobj\n");
+  ASSERT_EQ(doc->PageCount(), 3);
+  TkwPDFPage* p5 = doc->PageInfo(0);
+  TkwPDFPage* p6 = doc->PageInfo(1);
+  TkwPDFPage* p4 = doc->PageInfo(2);
+  // A CropBox on the parent node is not inherited: the page's own (inherited) MediaBox bounds it.
+  EXPECT_EQ(p5->Bounds(), TkwPDFRectangle(0, 0, 612, 792));
+  EXPECT_EQ(p5->RotationAngle(), 90);
+  EXPECT_EQ(p5->Size().X, 792);
+  EXPECT_EQ(p6->NormalizedRotation(), 90);
+  EXPECT_EQ(p4->NormalizedRotation(), 270);
+  EXPECT_EQ(p4->Bounds(), TkwPDFRectangle(0, 0, 200, 100));
+  // Resources: inherited by number and shared; a page's own replace them.
+  EXPECT_EQ(p5->Resources(), p4->Resources());
+  EXPECT_NE(p6->Resources(), p5->Resources());
+  EXPECT_TRUE(doc->Repository().IsSharedResources(p5->Resources()));
+}
+
+TEST(PageTree, MalformedTreesLoadWhatIsThere) {
+  // Kids pointing back at an ancestor, a direct dictionary, a missing object,
+  // the same page twice, and a Count that lies.
+  auto doc = Load(Tree("/Count 99 /MediaBox [0 0 10 10]", "3 0 R << /Type /Page >> 77 0 R 4 0 R 4 0 R 2 0 R") +
+                  "3 0 obj << /Type /Pages /Kids [2 0 R 3 0 R 4 0 R] >> endobj\n"
+                  "4 0 obj << /Type /Page >> endobj\n");
+  EXPECT_EQ(doc->PageCount(), 1);
+
+  // A root that is really a page.
+  auto single = Load("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "2 0 obj << /Type /Page /MediaBox [0 0 50 60] >> endobj\n");
+  ASSERT_EQ(single->PageCount(), 1);
+  EXPECT_EQ(single->PageInfo(0)->Size().Y, 60);
+
+  // No box anywhere: empty bounds, size 0 x 0.
+  auto boxless = Load(Tree("", "3 0 R") + "3 0 obj << /Type /Page >> endobj\n");
+  EXPECT_TRUE(boxless->PageInfo(0)->Bounds().IsNull());
+  EXPECT_EQ(boxless->PageInfo(0)->Size().X, 0);
+
+  // A page without "Type" cannot be read: the document does not open.
+  EXPECT_THROW(Load(Tree("", "3 0 R") + "3 0 obj << /MediaBox [0 0 1 1] >> endobj\n"), EkwPDFException);
+}
+
+TEST(PageTree, DeepAndCyclicTreesAreBounded) {
+  std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+  const int depth = 400;
+  for (int i = 0; i < depth; ++i)
+    body += std::to_string(i + 2) + " 0 obj << /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] >> endobj\n";
+  body += std::to_string(depth + 2) + " 0 obj << /Type /Page /MediaBox [0 0 1 1] >> endobj\n";
+  auto doc = Load(body);
+  EXPECT_EQ(doc->PageCount(), 0);  // deeper than the tree is read
+}
+
+TEST(Page, CoordinateConversions) {
+  auto doc = Load(Tree("/MediaBox [0 0 612 792]", "3 0 R 4 0 R") + "3 0 obj << /Type /Page >> endobj\n" +
+                  "4 0 obj << /Type /Page /Rotate 90 >> endobj\n");
+  TkwPDFPage* page = doc->PageInfo(0);
+  TkwPointF dpi{72, 72}, scale{1, 1};
+  TkwRectF origin{0, 0, 0, 0};
+  TkwPointF p = page->FromUserSpace(TkwPointF{0, 0}, dpi, scale, origin, TkwPDFRotationAngle::ra0);
+  EXPECT_FLOAT_EQ(p.X, 0);
+  EXPECT_FLOAT_EQ(p.Y, 792);
+  TkwPointF v = page->ToUserSpace(TkwPointF{0, 792}, dpi, scale, origin, TkwPDFRotationAngle::ra0);
+  EXPECT_FLOAT_EQ(v.X, 0);
+  EXPECT_FLOAT_EQ(v.Y, 0);
+  // Round trips at every view rotation, at 144 dpi and zoom 1.5, offset view.
+  TkwRectF view{30, 40, 0, 0};
+  for (TkwPDFPage* pg : {doc->PageInfo(0), doc->PageInfo(1)})
+    for (auto angle : {TkwPDFRotationAngle::ra0, TkwPDFRotationAngle::raPlus90, TkwPDFRotationAngle::raMinus90,
+                       TkwPDFRotationAngle::ra180}) {
+      TkwPointF point{100, 200};
+      TkwPointF u = pg->ToUserSpace(point, {144, 144}, {1.5f, 1.5f}, view, angle);
+      TkwPointF back = pg->FromUserSpace(u, {144, 144}, {1.5f, 1.5f}, view, angle);
+      EXPECT_NEAR(back.X, 100, 1e-3);
+      EXPECT_NEAR(back.Y, 200, 1e-3);
+    }
+  EXPECT_EQ(doc->PageInfo(1)->CalculateRotationAngle(TkwPDFRotationAngle::raPlus90), 0);
+}
+
+TEST(Page, RotatingByADelta) {
+  auto doc = Load(Tree("/MediaBox [0 0 10 10] /Rotate 180", "3 0 R 4 0 R") +
+                  "3 0 obj << /Type /Page /Rotate 90 >> endobj\n4 0 obj << /Type /Page /Rotate 0 >> endobj\n");
+  TkwPDFPage* a = doc->PageInfo(0);
+  TkwPDFPage* b = doc->PageInfo(1);
+  a->RotateBy(TkwPDFRotationAngle::raPlus90);
+  EXPECT_EQ(a->RotationAngle(), 180);
+  b->RotateBy(TkwPDFRotationAngle::raMinus90);
+  EXPECT_EQ(b->RotationAngle(), -90);
+  EXPECT_EQ(b->NormalizedRotation(), 270);
+  b->RotateBy(TkwPDFRotationAngle::ra0);  // back to the parent's rotation
+  EXPECT_EQ(b->RotationAngle(), 180);
+  EXPECT_TRUE(doc->Modified());
+}
+
+TEST(Page, ContentsJoinEveryStreamWithASpace) {
+  auto doc = Load(Tree("/MediaBox [0 0 10 10]", "3 0 R") +
+                  "3 0 obj << /Type /Page /Contents [4 0 R 6 0 R 5 0 R] >> endobj\n"
+                  "4 0 obj << /Length @LENGTH >>\nstream\nq\nendstream\nendobj\n"
+                  "5 0 obj << /Length @LENGTH >>\nstream\nQ\nendstream\nendobj\n"
+                  "6 0 obj (not a stream) endobj\n");
+  TkwBytes data = doc->PageInfo(0)->Data()->CommandsData();
+  EXPECT_EQ(std::string(data.begin(), data.end()), "q Q ");
+  doc->PageInfo(0)->Pack();
+  EXPECT_EQ(doc->PageInfo(0)->Data()->CommandsData().size(), 4u);  // read again after packing
+}
+
+TEST(PageList, MovingAndDeletingPages) {
+  std::string kids, objects;
+  for (int i = 0; i < 6; ++i) {
+    kids += std::to_string(i + 3) + " 0 R ";
+    objects += std::to_string(i + 3) + " 0 obj << /Type /Page /MediaBox [0 0 " + std::to_string(i + 1) + " 1] >> endobj\n";
+  }
+  auto doc = Load(Tree("", kids) + objects);
+  auto order = [&] {
+    std::string s;
+    for (int i = 0; i < doc->PageCount(); ++i) s += std::to_string(static_cast<int>(doc->PageInfo(i)->Bounds().FRight) - 1);
+    return s;
+  };
+  doc->Pages().Move(std::vector<int>{3, 5}, 0);
+  EXPECT_EQ(order(), "350124");
+  doc->Pages().Move(0, 99);  // clamped to the end
+  EXPECT_EQ(order(), "501243");
+  doc->Pages().Delete(std::vector<int>{0, 0});
+  EXPECT_EQ(order(), "1243");
+  EXPECT_THROW(doc->PageInfo(4), std::out_of_range);
+  EXPECT_THROW(doc->Pages().Move(std::vector<int>{9}, 0), std::out_of_range);
+}
