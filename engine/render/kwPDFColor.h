@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/base/kwPDFBase.h"
+#include "engine/model/kwPDFObject.h"
 
 namespace kw {
 
-class TkwPDFObject;
 
 class TkwPDFColor {
 public:
