@@ -308,8 +308,8 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AEl
   }
   auto* objects = static_cast<TkwPDFReaderObjectStream*>(container);
   int32_t index = AElement->Index();
-  if (index < 0 || static_cast<size_t>(index) >= objects->Objects().size()) return nullptr;
-  return objects->Objects()[static_cast<size_t>(index)].get();
+  if (index < 0) return nullptr;
+  return objects->Element(static_cast<size_t>(index), this);
 }
 
 TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream) {
@@ -317,11 +317,10 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
   TkwPDFDictionary* dict = AStream->Dictionary();
   int32_t count = dict->GetInteger("N", kwInvalidValue);
   int32_t first = dict->GetInteger("First", kwInvalidValue);
-  std::vector<TkwPDFBaseRef> objects;
+  std::vector<TkwPDFReaderObjectStream::TEntry> entries;
   if (!U::IsIntegerValid(count) || count <= 0 || !U::IsIntegerValid(first) || first < 0)
-    return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), {}));
+    return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), {}, {}));
   // The header: pairs of object number and offset relative to "First".
-  std::vector<std::pair<int32_t, int64_t>> pairs;
   TkwPDFBaseParser header(data);
   for (int32_t i = 0; i < count && !header.IsEOF(); ++i) {
     header.SkipSpaces(true);
@@ -331,27 +330,9 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
     auto* ni = kwAsInteger(n.get());
     auto* oi = kwAsInteger(o.get());
     if (!n && !o) break;
-    if (ni && oi && oi->Value() >= 0) pairs.emplace_back(ni->Value(), oi->Value());
+    if (ni && oi && oi->Value() >= 0) entries.push_back({ni->Value(), int64_t(first) + oi->Value()});
   }
-  objects.reserve(pairs.size());
-  for (auto& [number, offset] : pairs) {
-    TkwPDFBaseRef object;
-    int64_t at = int64_t(first) + offset;
-    if (at < static_cast<int64_t>(data.size())) {
-      try {
-        TkwPDFStructureParser parser(this, data, at);
-        object = parser.ReadObject();
-      } catch (const EkwPDFAbortException&) {
-        object = nullptr;
-      }
-    }
-    if (object) {
-      object->SetNumber(number);
-      object->SetGeneration(0);
-    }
-    objects.push_back(object);
-  }
-  return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), std::move(objects)));
+  return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), std::move(data), std::move(entries)));
 }
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #include "engine/base/kwPDFReaderDictionary.h"
 
 #include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/base/kwPDFParser.h"
 
 namespace kw {
 
@@ -30,6 +31,27 @@ int32_t TkwPDFReaderDictionary::GetObjectNumber(std::string_view AKey) const {
   TkwPDFBase* value = nullptr;
   if (!TryGetObject(AKey, value) || !value || value->Number() == 0) return kwInvalidValue;
   return value->Number();
+}
+
+TkwPDFBase* TkwPDFReaderObjectStream::Element(size_t AIndex, TkwPDFDocumentRepository* ARepository) {
+  if (AIndex >= FEntries.size()) return nullptr;
+  if (!FParsed[AIndex]) {
+    FParsed[AIndex] = true;
+    int64_t at = FEntries[AIndex].Offset;
+    if (at >= 0 && at < static_cast<int64_t>(FData.size())) {
+      try {
+        TkwPDFStructureParser parser(ARepository, FData, at);
+        FObjects[AIndex] = parser.ReadObject();
+      } catch (const EkwPDFAbortException&) {
+        FObjects[AIndex] = nullptr;
+      }
+      if (FObjects[AIndex]) {
+        FObjects[AIndex]->SetNumber(FEntries[AIndex].Number);
+        FObjects[AIndex]->SetGeneration(0);
+      }
+    }
+  }
+  return FObjects[AIndex].get();
 }
 
 }  // namespace kw

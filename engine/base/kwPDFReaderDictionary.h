@@ -23,16 +23,28 @@ private:
   TkwPDFDocumentRepository* FRepository;
 };
 
-// An object stream decoded into its elements, in the order of its header.
+// An object stream: its decoded data and the table of its elements, each
+// element parsed on first use.
 class TkwPDFReaderObjectStream : public TkwPDFBase {
 public:
-  TkwPDFReaderObjectStream(int32_t ANumber, std::vector<TkwPDFBaseRef> AObjects)
-      : TkwPDFBase(ANumber, 0), FObjects(std::move(AObjects)) {}
+  struct TEntry {
+    int32_t Number;
+    int64_t Offset;  // from the start of the data
+  };
+  TkwPDFReaderObjectStream(int32_t ANumber, TkwBytes AData, std::vector<TEntry> AEntries)
+      : TkwPDFBase(ANumber, 0), FData(std::move(AData)), FEntries(std::move(AEntries)), FObjects(FEntries.size()),
+        FParsed(FEntries.size(), false) {}
   TkwPDFBaseType GetObjectType() const override { return TkwPDFBaseType::otObjectStream; }
-  const std::vector<TkwPDFBaseRef>& Objects() const { return FObjects; }
+  size_t Count() const { return FEntries.size(); }
+  // The element at AIndex (nullptr when it cannot be read); the caller holds
+  // the repository's lock.
+  TkwPDFBase* Element(size_t AIndex, TkwPDFDocumentRepository* ARepository);
 
 private:
+  TkwBytes FData;
+  std::vector<TEntry> FEntries;
   std::vector<TkwPDFBaseRef> FObjects;
+  std::vector<bool> FParsed;
 };
 
 }  // namespace kw

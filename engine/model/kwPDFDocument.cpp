@@ -58,9 +58,14 @@ void TkwPDFDocument::Clear() {
 }
 
 void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
-  std::ifstream in(AFileName, std::ios::binary);
+  std::ifstream in(AFileName, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("Cannot open file: " + AFileName);
-  TkwBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) throw std::runtime_error("Cannot read file: " + AFileName);
+  TkwBytes data(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
+    throw std::runtime_error("Cannot read file: " + AFileName);
   LoadBytes(std::move(data), AFileName);
 }
 

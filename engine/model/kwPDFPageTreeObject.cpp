@@ -60,6 +60,12 @@ uint32_t TkwPDFPageTreeObject::UserUnit() const {
 }
 
 TkwPDFResources* TkwPDFPageTreeObject::Resources() const {
+  {
+    std::lock_guard lock(FResourcesLock);
+    if (!FResources && FResourcesValue)
+      if (TkwPDFDocumentRepository* repository = GetRepository())
+        FResources = repository->CreateResources(FResourcesValue.get());
+  }
   if (FResources) return FResources.get();
   TkwPDFPageTreeObject* parent = TreeParent();
   return parent ? parent->Resources() : nullptr;
@@ -78,10 +84,8 @@ void TkwPDFPageTreeObject::ReadAttributes(TkwPDFDictionary* D) {
     if (!TkwPDFUtils::IsIntegerValid(FRotationAngle)) FRotationAngle = 0;
     FUseParentRotationAngle = false;
   }
-  if (TkwPDFDocumentRepository* repository = GetRepository()) {
-    TkwPDFBase* value = nullptr;
-    if (D->TryGetObject("Resources", value)) FResources = repository->CreateResources(value);
-  }
+  TkwPDFBase* resources = nullptr;
+  if (D->TryGetObject("Resources", resources)) FResourcesValue = resources;
 }
 
 // ---- nodes ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The page tree: nodes carrying the inheritable page attributes, and the
 // root list that keeps every page flat in document order.
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -48,7 +49,10 @@ protected:
   void ReadAttributes(TkwPDFDictionary* ADictionary);
 
   TkwPDFRectangle FArtBox, FBleedBox, FTrimBox, FCropBox, FMediaBox;
-  TkwPDFResourcesRef FResources;
+  // The "Resources" value as read; the resources object is made on first use.
+  TkwPDFBaseRef FResourcesValue;
+  mutable TkwPDFResourcesRef FResources;
+  mutable std::mutex FResourcesLock;
   uint32_t FUserUnit = 0;
   bool FUseParentRotationAngle = true;
   int32_t FRotationAngle = 0;
