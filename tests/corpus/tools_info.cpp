@@ -31,10 +31,11 @@ TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
     EXPECT_EQ(info.Signal, 0) << entry.Path;
     EXPECT_TRUE(info.ExitCode == 0 || info.ExitCode == 1 || info.ExitCode == 3) << entry.Path;
     if (!haveQpdf || entry.Pages.empty() || !std::isdigit(static_cast<unsigned char>(entry.Pages[0]))) continue;
-    std::vector<std::string> peer = {"qpdf", "--show-npages", path};
+    // Only files that qpdf checks without a warning or an error count.
+    std::vector<std::string> peer = {"qpdf", "--check", path};
     if (!password.empty()) peer.insert(peer.begin() + 1, "--password=" + password);
     auto check = kwtest::RunCommand(peer, 60);
-    if (check.ExitCode != 0 || !check.Errors.empty()) continue;  // qpdf itself warned or failed
+    if (check.ExitCode != 0) continue;
     std::string expected = "Pages: " + entry.Pages.substr(0, entry.Pages.find(' ')) + "\n";
     EXPECT_NE(info.Output.find(expected), std::string::npos)
         << entry.Path << "\n" << info.Output << info.Errors;
