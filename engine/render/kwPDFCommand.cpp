@@ -62,6 +62,34 @@ bool TkwPDFCustomCommand::SameNumber(double A, double B) {
   return std::fabs(A - B) <= 2e-6 * scale;
 }
 
+bool TkwPDFCustomCommand::SameObject(const TkwPDFBase* A, const TkwPDFBase* B, int ADepth) {
+  if (!A || !B) return A == B;
+  if (ADepth > 64) return false;
+  auto* a = const_cast<TkwPDFBase*>(A);
+  auto* b = const_cast<TkwPDFBase*>(B);
+  if (auto* na = kwAsNumber(a)) {
+    auto* nb = kwAsNumber(b);
+    return nb && SameNumber(na->AsDouble(), nb->AsDouble());
+  }
+  if (A->ObjectType() != B->ObjectType()) return false;
+  if (auto* sa = kwAsString(a)) return sa->Value() == kwAsString(b)->Value();
+  if (auto* aa = kwAsArray(a)) {
+    auto* ab = kwAsArray(b);
+    if (aa->Count() != ab->Count()) return false;
+    for (size_t i = 0; i < aa->Count(); ++i)
+      if (!SameObject(aa->GetElement(i), ab->GetElement(i), ADepth + 1)) return false;
+    return true;
+  }
+  if (auto* da = kwAsDictionary(a)) {
+    auto* db = kwAsDictionary(b);
+    if (da->Count() != db->Count()) return false;
+    for (const std::string& key : da->Keys())
+      if (!SameObject(da->GetValue(key), db->GetValue(key), ADepth + 1)) return false;
+    return true;
+  }
+  return kwPDFToString(A) == kwPDFToString(B);
+}
+
 // ---- list ------------------------------------------------------------------
 
 size_t TkwPDFCommandList::GetCommandCount() const {
@@ -163,7 +191,7 @@ void TkwPDFMarkedContentCommand::Write(TkwPDFWriter& AWriter, IkwPDFCommandWrite
 bool TkwPDFMarkedContentCommand::IsSameContent(const TkwPDFCustomCommand& AOther) const {
   auto& other = static_cast<const TkwPDFMarkedContentCommand&>(AOther);
   if (FTag != other.FTag || FPropertiesName != other.FPropertiesName || !FProperties != !other.FProperties) return false;
-  if (FProperties && kwPDFToString(FProperties.get()) != kwPDFToString(other.FProperties.get())) return false;
+  if (FProperties && !SameObject(FProperties.get(), other.FProperties.get())) return false;
   return TkwPDFCommandGroup::IsSameContent(AOther);
 }
 

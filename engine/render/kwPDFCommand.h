@@ -43,6 +43,8 @@ protected:
   static void WriteObject(TkwPDFWriter& AWriter, const TkwPDFBase* AObject);
   // Numbers equal up to the precision content streams carry.
   static bool SameNumber(double A, double B);
+  // Objects equal up to that precision in their numbers.
+  static bool SameObject(const TkwPDFBase* A, const TkwPDFBase* B, int ADepth = 0);
 };
 
 using TkwPDFCommandRef = TkwPDFRef<TkwPDFCustomCommand>;

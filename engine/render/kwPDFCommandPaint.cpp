@@ -164,13 +164,15 @@ int64_t TkwPDFPaintImageCommand::ExpectedLength() const {
 void TkwPDFPaintImageCommand::Write(TkwPDFWriter& AWriter, IkwPDFCommandWriterContext* AContext,
                                     const TkwPDFResources* AResources) const {
   WriteKeyword(AWriter, "BI");
-  if (FColorSpace && !FImageMask) {
+  if (FColorSpace || !FColorSpaceName.empty()) {
     WriteName(AWriter, "CS");
-    if (!FColorSpaceName.empty() && !TkwPDFColorSpaceFactory::CreateFamily(FColorSpaceName))
+    if (!FColorSpaceName.empty() && TkwPDFColorSpaceFactory::CreateFamily(FColorSpaceName))
+      WriteName(AWriter, FColorSpaceName);
+    else if (!FColorSpaceName.empty())
       WriteName(AWriter, AContext ? AContext->GetResourceName("ColorSpace", FColorSpace.get(), FColorSpaceName,
                                                               AResources)
                                   : FColorSpaceName);
-    else
+    else if (FColorSpace)
       WriteObject(AWriter, FColorSpace->WriteToObject(true).get());
   }
   WriteName(AWriter, "W");

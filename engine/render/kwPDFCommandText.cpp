@@ -142,6 +142,9 @@ void TkwPDFShowTextWithGlyphPositioningCommand::Write(TkwPDFWriter& AWriter, Ikw
 
 bool TkwPDFShowTextWithGlyphPositioningCommand::IsSameContent(const TkwPDFCustomCommand& AOther) const {
   auto& o = static_cast<const TkwPDFShowTextWithGlyphPositioningCommand&>(AOther);
+  // No adjustments at all (the operand was no array) reads back as one zero.
+  auto none = [](const std::vector<double>& A) { return A.empty() || (A.size() == 1 && A[0] == 0); };
+  if (FText.empty() && o.FText.empty() && none(FAdjustments) && none(o.FAdjustments)) return true;
   if (FText != o.FText || FAdjustments.size() != o.FAdjustments.size()) return false;
   for (size_t i = 0; i < FAdjustments.size(); ++i)
     if (!SameNumber(FAdjustments[i], o.FAdjustments[i])) return false;
