@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/model/kwPDFObjectFactory.h"
+#include "engine/render/kwPDFColorSpace.h"
 
 namespace kw {
 
@@ -12,6 +13,7 @@ void kwRegisterModelClasses() {
     // Areas add their registrations here as they land (fonts, colour spaces,
     // images and forms, patterns and shadings, graphics-state parameters,
     // destinations, file specifications).
+    kwRegisterColorSpaceClasses();
   });
 }
 

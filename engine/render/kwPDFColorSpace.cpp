@@ -173,11 +173,12 @@ void kwRegisterColorSpaceClasses() {
   std::call_once(once, [] {
     TkwPDFObjectFactory::RegisterClass(
         "ColorSpace", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* AParent,
-                         const TkwPDFDeferredObjectInfo& AInfo, TkwPDFDictionary*) -> TkwPDFObjectRef {
+                         const TkwPDFDeferredObjectInfo& AInfo, TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
           try {
-            // Names inside a resource entry are families, never other resources.
-            TkwPDFColorSpaceRef space =
-                TkwPDFColorSpaceFactory::CreateColorSpace(&ARepository, AInfo.RawObject.get(), nullptr);
+            // A resource entry: the value stored under the entry's name in the
+            // ColorSpace dictionary. Names inside it are families, never other resources.
+            TkwPDFBase* value = ADictionary ? ADictionary->GetValue(AInfo.Name) : AInfo.RawObject.get();
+            TkwPDFColorSpaceRef space = TkwPDFColorSpaceFactory::CreateColorSpace(&ARepository, value, nullptr);
             if (!space) return nullptr;
             // Device spaces are fresh objects; the entry's parent and name are theirs alone.
             space->SetParent(AParent);

@@ -181,3 +181,20 @@ TEST(Document, XmpPacketFromInformation) {
   EXPECT_NE(packet.find("<xmp:CreateDate>2024-01-02T03:04:05.000Z</xmp:CreateDate>"), std::string::npos);
   EXPECT_NE(packet.find("<dc:format>application/pdf</dc:format>"), std::string::npos);
 }
+
+TEST(Document, ResourceEntriesResolveThroughTheFactory) {
+  TkwPDFDocument doc;
+  std::string file = kwtest::BuildPDF(
+      "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /MediaBox [0 0 10 10] >> endobj\n"
+      "3 0 obj << /Type /Page /Resources << /ColorSpace << /CS0 /DeviceRGB /CS1 4 0 R /CS2 (bad) >> >> >> endobj\n"
+      "4 0 obj [/Indexed /DeviceRGB 1 <FF000000FF00>] endobj\n");
+  doc.LoadFromStream(TkwBytes(file.begin(), file.end()));
+  TkwPDFResources* resources = doc.PageInfo(0)->Resources();
+  ASSERT_TRUE(resources);
+  EXPECT_NE(resources->GetColorSpace("CS0"), nullptr);
+  TkwPDFObject* indexed = resources->GetColorSpace("CS1");
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(indexed, resources->GetColorSpace("CS1"));  // made once
+  EXPECT_EQ(resources->GetColorSpace("CS2"), nullptr);
+}
