@@ -66,6 +66,7 @@ void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>
 
 void TkwPDFDocumentRepository::ClearModel() {
   std::lock_guard lock(FModelLock);
+  for (auto& [number, object] : FResolved) object->ReleaseLinks();
   FSharedResources.clear();
   FResolved.clear();
   FObjectHolder.clear();

@@ -2,8 +2,11 @@
 // objects turn into. Called before the first document is read.
 #include <mutex>
 
+#include "engine/fonts/kwPDFFont.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/render/kwPDFColorSpace.h"
+#include "engine/render/kwPDFGraphicsState.h"
+#include "engine/render/kwPDFXForm.h"
 
 namespace kw {
 
@@ -13,7 +16,10 @@ void kwRegisterModelClasses() {
     // Areas add their registrations here as they land (fonts, colour spaces,
     // images and forms, patterns and shadings, graphics-state parameters,
     // destinations, file specifications).
+    kwRegisterFontClasses();
     kwRegisterColorSpaceClasses();
+    kwRegisterGraphicsStateClasses();
+    kwRegisterFormClasses();
   });
 }
 

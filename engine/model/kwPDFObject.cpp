@@ -1,6 +1,7 @@
 #include "engine/model/kwPDFObject.h"
 
 #include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/base/kwPDFUtils.h"
 
 namespace kw {
 
@@ -10,9 +11,12 @@ TkwPDFDocumentRepository* TkwPDFObject::GetRepository() const {
 
 void TkwPDFObject::Read(TkwPDFBase* AObject) {
   if (!AObject) return;
-  SetNumber(AObject->Number());
-  SetGeneration(AObject->Generation());
   TkwPDFDictionary* dict = kwAsDictionaryOrStreamDictionary(AObject);
+  // A stream's dictionary carries no number of its own: the stream's counts.
+  TkwPDFBase* numbered = AObject;
+  if (dict && dict->StreamRef() && !TkwPDFUtils::IsIntegerValid(AObject->Number())) numbered = dict->StreamRef();
+  SetNumber(numbered->Number());
+  SetGeneration(numbered->Generation());
   BeginUpdate();
   try {
     DoRead(dict);

@@ -34,6 +34,10 @@ public:
   // Runs AProc inside an update that ends without a report.
   void LockedOperation(const std::function<void()>& AProc);
 
+  // Drops references that may lead back to this object (cached content,
+  // borrowed resources), so that a document's objects can be freed.
+  virtual void ReleaseLinks() {}
+
   TkwPDFObject* Parent() const { return FParent; }
   void SetParent(TkwPDFObject* AParent) { FParent = AParent; }
   bool IsUpdating() const { return FLockCount > 0; }

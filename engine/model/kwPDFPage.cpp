@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/render/kwPDFCommandStreamParser.h"
 
 namespace kw {
 
@@ -75,6 +76,27 @@ void TkwPDFPageContents::ReplaceData(TkwBytes AData) {
   item->SetData(std::move(AData));
   FContentList.push_back(item);
   PropertyChanged();
+}
+
+TkwPDFCommandList* TkwPDFPageData::Commands() {
+  std::lock_guard lock(FCommandsLock);
+  if (!FCommands) {
+    TkwPDFRef<TkwPDFCommandList> commands(new TkwPDFCommandList());
+    auto* page = dynamic_cast<TkwPDFPage*>(Parent());
+    TkwPDFCommandStreamParser::Parse(GetRepository(), CommandsData(), *commands, page ? page->Resources() : nullptr);
+    FCommands = commands;
+  }
+  return FCommands.get();
+}
+
+void TkwPDFPageData::ClearCommands() {
+  std::lock_guard lock(FCommandsLock);
+  FCommands.reset();
+}
+
+void TkwPDFPageData::ReplaceCommands(TkwBytes AData) {
+  ClearCommands();
+  FContents->ReplaceData(std::move(AData));
 }
 
 void TkwPDFPageData::DoRead(TkwPDFDictionary* ADictionary) {

@@ -9,6 +9,8 @@
 
 namespace kw {
 
+class TkwPDFCommandList;
+
 // A model object backed by one stream.
 class TkwPDFStreamObject : public TkwPDFObject {
 public:
@@ -53,7 +55,11 @@ public:
   TkwPDFDictionary* Dictionary() const { return FDictionary.get(); }
   TkwPDFPageContents& Contents() { return *FContents; }
   TkwBytes CommandsData() const { return FContents->CommandsData(); }
-  void ReplaceCommands(TkwBytes AData) { FContents->ReplaceData(std::move(AData)); }
+  void ReplaceCommands(TkwBytes AData);
+  // The content parsed into commands with the page's effective resources,
+  // on first use.
+  TkwPDFCommandList* Commands();
+  void ClearCommands();
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
@@ -61,6 +67,8 @@ protected:
 private:
   TkwPDFDictionaryRef FDictionary;
   TkwPDFRef<TkwPDFPageContents> FContents{new TkwPDFPageContents(this)};
+  TkwPDFRef<TkwPDFCommandList> FCommands;
+  std::mutex FCommandsLock;
 };
 
 class TkwPDFPage : public TkwPDFPageTreeObject {

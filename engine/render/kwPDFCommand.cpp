@@ -98,6 +98,8 @@ size_t TkwPDFCommandList::GetCommandCount() const {
   return count;
 }
 
+void IkwPDFCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACommands) { ACommands.Execute(*this); }
+
 void TkwPDFCommandList::Execute(IkwPDFCommandInterpreter& AInterpreter) const {
   for (const auto& c : FItems) c->Execute(AInterpreter);
 }

@@ -123,7 +123,7 @@ public:
   TkwPDFCommandGroup() : FCommands(new TkwPDFCommandList()) {}
   std::string GetName() const override { return "Command Group"; }
   size_t GetCommandCount() const override { return FCommands->GetCommandCount(); }
-  void Execute(IkwPDFCommandInterpreter& AInterpreter) const override { FCommands->Execute(AInterpreter); }
+  void Execute(IkwPDFCommandInterpreter& AInterpreter) const override { AInterpreter.ExecuteCommand(*FCommands); }
   void Write(TkwPDFWriter& AWriter, IkwPDFCommandWriterContext* AContext,
              const TkwPDFResources* AResources) const override;
   TkwPDFCommandList& Commands() const { return *FCommands; }

@@ -15,6 +15,8 @@ class TkwPDFObject;
 class TkwPDFResources;
 class TkwPDFCustomColorSpace;
 class TkwPDFPaintImageCommand;
+class TkwPDFXForm;
+class TkwPDFCommandList;
 
 // A dash pattern and its phase.
 struct TkwPDFLineStyle {
@@ -28,6 +30,10 @@ struct TkwPDFLineStyle {
 class IkwPDFCommandInterpreter {
 public:
   virtual ~IkwPDFCommandInterpreter() = default;
+
+  // Runs a nested command list (groups, marked content); the base executes
+  // every command in order.
+  virtual void ExecuteCommand(const TkwPDFCommandList& ACommands);
 
   virtual void SetLineWidth(double) {}
   virtual void SetLineCapStyle(int) {}
@@ -74,6 +80,11 @@ public:
   virtual void SetColorForNonStrokingOperations(const TkwPDFColor&) {}
 
   virtual void DrawShading(TkwPDFObject* /*AShading*/) {}
+  // Do on a form XObject, and on one with a transparency group.
+  virtual void DrawForm(TkwPDFXForm* /*AForm*/) {}
+  virtual void DrawTransparencyGroup(TkwPDFXForm* AForm) { DrawForm(AForm); }
+  // Do on an image XObject.
+  virtual void DrawImage(TkwPDFObject* /*AImage*/) {}
   // An XObject that is no drawable object of the engine (unknown subtype).
   virtual void DrawXObject(TkwPDFObject* /*AXObject*/) {}
   virtual void DrawInlineImage(const TkwPDFPaintImageCommand&) {}

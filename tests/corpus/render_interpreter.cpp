@@ -1,0 +1,64 @@
+// The interpreter over every page of the corpus: no exception escapes and
+// no page runs away (a watchdog cancels a page after a generous minute).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "../render/kwRecordingInterpreter.h"
+#include "engine/model/kwPDFDocument.h"
+#include "support/kwPDFTemplate.h"
+
+namespace {
+
+std::string UserPassword(const std::string& APasswords) {
+  size_t u = APasswords.find("user=");
+  if (u == std::string::npos) return {};
+  std::string value = APasswords.substr(u + 5);
+  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
+  return value == "(empty)" || value == "unknown" ? std::string() : value;
+}
+
+}  // namespace
+
+TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
+  auto manifest = kwtest::CorpusManifest();
+  if (manifest.empty()) GTEST_SKIP() << "corpus not present";
+  const std::string dir = kwtest::CorpusDir();
+  int pages = 0, slowest = 0;
+  std::string slowestPage;
+  for (const auto& entry : manifest) {
+    kw::TkwPDFDocument doc;
+    std::u16string password = kw::TkwPDFUtils::FromUTF8(UserPassword(entry.Passwords));
+    doc.PasswordAttemptsLimit = 1;
+    doc.OnGetPassword = [&](kw::TkwPDFDocument&, std::u16string& APassword) {
+      APassword = password;
+      return !password.empty();
+    };
+    try {
+      doc.LoadFromFile(dir + "/" + entry.Path);
+    } catch (const std::exception&) {
+      continue;  // unreadable files are the loader's tests
+    }
+    for (int i = 0; i < doc.PageCount(); ++i) {
+      kwtest::TRecordingInterpreter interpreter;
+      kw::TkwPDFExportParameters parameters;
+      auto start = std::chrono::steady_clock::now();
+      bool watchdog = false;
+      parameters.CancelCallback = [&] {
+        watchdog = std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
+        return watchdog;
+      };
+      EXPECT_NO_THROW(interpreter.Export(*doc.PageInfo(i), parameters)) << entry.Path << " page " << i + 1;
+      EXPECT_FALSE(watchdog) << entry.Path << " page " << i + 1 << " ran away";
+      int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start).count());
+      if (ms > slowest) {
+        slowest = ms;
+        slowestPage = entry.Path + " page " + std::to_string(i + 1);
+      }
+      ++pages;
+      doc.PageInfo(i)->Pack();
+    }
+  }
+  std::printf("interpreted %d pages; slowest %d ms (%s)\n", pages, slowest, slowestPage.c_str());
+}
