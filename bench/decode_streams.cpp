@@ -4,6 +4,7 @@
 // bench/decode-streams.sh, which times qpdf on the same files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,7 +21,9 @@ void DecodeAllStreams(benchmark::State& AState, const std::string& APath) {
     kw::TkwPDFRef<kw::TkwPDFDocumentRepository> repository(new kw::TkwPDFDocumentRepository(file));
     repository->Open();
     decoded = 0;
-    for (int32_t n = 1; n <= repository->MaxObjectNumber(); ++n) {
+    std::vector<int32_t> numbers = repository->References().Keys();
+    std::sort(numbers.begin(), numbers.end());
+    for (int32_t n : numbers) {
       kw::TkwPDFStream* stream = nullptr;
       try {
         stream = kw::kwAsStream(repository->GetObject(n));

@@ -3,6 +3,7 @@
 // not). Rows are compared without the padding bits after the last column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -29,7 +30,9 @@ TEST(CorpusFilters, CCITTMatchesMutool) {
     } catch (const std::exception&) {
       continue;
     }
-    for (int32_t n = 1; n <= repository->MaxObjectNumber(); ++n) {
+    std::vector<int32_t> numbers = repository->References().Keys();
+    std::sort(numbers.begin(), numbers.end());
+    for (int32_t n : numbers) {
       TkwPDFStream* stream = nullptr;
       try {
         stream = kwAsStream(repository->GetObject(n));

@@ -5,6 +5,7 @@
 // with PAGELARK_CORPUS_FULL=1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -65,7 +66,9 @@ std::vector<int32_t> ByteStreams(const std::string& APath, const std::string& AP
   } catch (const std::exception&) {
     return out;
   }
-  for (int32_t n = 1; n <= repository->MaxObjectNumber(); ++n) {
+  std::vector<int32_t> numbers = repository->References().Keys();
+  std::sort(numbers.begin(), numbers.end());
+  for (int32_t n : numbers) {
     TkwPDFStream* stream = nullptr;
     try {
       stream = kwAsStream(repository->GetObject(n));
@@ -94,6 +97,9 @@ TEST(CorpusFilters, DecodedStreamsMatchQpdf) {
   int compared = 0;
   for (const auto& entry : manifest) {
     if (!kwtest::CorpusFull() && !kSample.count(entry.Path)) continue;
+    // Two cross-reference sections that disagree on purpose: which object 7
+    // is meant is the reader's choice, not a matter of decoding.
+    if (entry.Path == "xref/broken/dual-startxref.pdf") continue;
     const std::string path = dir + "/" + entry.Path;
     const std::string password = UserPassword(entry.Passwords);
     for (int32_t n : ByteStreams(path, password)) {

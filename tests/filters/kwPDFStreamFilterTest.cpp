@@ -306,3 +306,43 @@ TEST(StreamFilters, DecompressionBombIsBounded) {
   EXPECT_LE(Decode({"FlateDecode"}, TkwPDFFlateDecodeFilter::Encode({0, 0}), huge.get(), false, limit).size(), limit);
   EXPECT_EQ(kwPDFStreamOutputLimit, size_t(1) << 30);
 }
+
+// Every filter on garbage and on cut data: no crash, no read past the input
+// (run under the sanitizers), output within the limit.
+TEST(StreamFilters, GarbageNeverBreaksAFilter) {
+  const std::vector<std::string> names = {"FlateDecode", "LZWDecode", "ASCIIHexDecode", "ASCII85Decode",
+                                          "RunLengthDecode", "CCITTFaxDecode", "DCTDecode", "JPXDecode",
+                                          "JBIG2Decode"};
+  const std::map<std::string, int> parms[] = {
+      {},
+      {{"Predictor", 12}, {"Columns", 5}, {"Colors", 3}},
+      {{"Predictor", 2}, {"Columns", 7}, {"BitsPerComponent", 4}},
+      {{"Predictor", 2}, {"Columns", 3}, {"BitsPerComponent", 16}, {"Colors", 2}},
+      {{"K", -1}, {"Columns", 33}},
+      {{"K", 4}, {"Columns", 9}, {"Rows", 3}},
+  };
+  const size_t limit = 1 << 16;
+  uint32_t seed = 7;
+  for (size_t length : {0u, 1u, 2u, 3u, 17u, 256u, 4099u}) {
+    TkwBytes data(length);
+    for (auto& b : data) {
+      seed = seed * 1664525 + 1013904223;
+      b = uint8_t(seed >> 24);
+    }
+    if (length > 2) {
+      data[0] = 0x78;  // a valid zlib header, so that inflate reaches the body
+      data[1] = 0x9C;
+    }
+    for (const auto& name : names)
+      for (const auto& p : parms)
+        EXPECT_LE(Decode({name}, data, Parms(p).get(), false, limit).size(), limit) << name << " " << length;
+  }
+  // Valid data cut at every length.
+  const TkwBytes packed = TkwPDFFlateDecodeFilter::Encode(Sample(3000));
+  const TkwBytes lzw = LZWEncode(Sample(3000), true);
+  for (size_t cut = 0; cut < 200; ++cut) {
+    Decode({"FlateDecode"}, TkwBytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)),
+           Parms({{"Predictor", 12}, {"Columns", 4}}).get());
+    Decode({"LZWDecode"}, TkwBytes(lzw.begin(), lzw.begin() + static_cast<std::ptrdiff_t>(cut)));
+  }
+}
