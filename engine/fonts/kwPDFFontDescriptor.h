@@ -1,0 +1,113 @@
+#pragma once
+// Font descriptors: metrics, flags and the embedded font program of a font,
+// and the descriptors synthesised for the standard fonts.
+#include <string>
+
+#include "engine/model/kwPDFObject.h"
+
+namespace kw {
+
+enum class TkwPDFFontStretch {
+  UltraCondensed, ExtraCondensed, Condensed, SemiCondensed, Normal, SemiExpanded, Expanded, ExtraExpanded,
+  UltraExpanded
+};
+
+// A Type 1 program as embedded (FontFile with its three lengths).
+struct TkwPDFType1FontFileData {
+  TkwBytes FData;
+  int32_t FPlainTextLength = 0;
+  int32_t FCipherTextLength = 0;
+  int32_t FNullSegmentLength = 0;
+  bool FIsNull = true;
+};
+
+// Which program a descriptor reads: the descriptor classes of the font kinds.
+enum class TkwPDFFontDescriptorKind { Custom, TrueType, Type0, CIDType0, CIDType2, Type1 };
+
+class TkwPDFCustomFontDescriptor : public TkwPDFObject {
+public:
+  static constexpr uint32_t kFixedPitch = 1, kSerif = 2, kSymbolic = 4, kScript = 8, kNonsymbolic = 32,
+                            kItalic = 0x40, kForceBold = 0x40000;
+
+  explicit TkwPDFCustomFontDescriptor(TkwPDFObject* AParent = nullptr,
+                                      TkwPDFFontDescriptorKind AKind = TkwPDFFontDescriptorKind::Custom)
+      : TkwPDFObject(AParent), FKind(AKind) {}
+  std::string GetTypeName() const override { return "FontDescriptor"; }
+
+  // Reads the dictionary; ABaseFont fills an empty FontName. Raises
+  // EkwPDFAbortException for a program of an unexpected kind.
+  void ReadDescriptor(TkwPDFDictionary* ADictionary, const std::string& ABaseFont);
+
+  // As reported: a zero ascent or a non-negative descent falls back to the
+  // bounding box when it is not empty.
+  double Ascent() const;
+  double Descent() const;
+  double AvgWidth() const { return FAvgWidth; }
+  int16_t CapHeight() const { return FCapHeight; }
+  uint32_t Flags() const { return FFlags; }
+  const TkwPDFRectangle& FontBBox() const { return FFontBBox; }
+  const std::string& FontName() const { return FFontName; }
+  const std::string& FontFamily() const { return FFontFamily; }
+  TkwPDFFontStretch FontStretch() const { return FFontStretch; }
+  uint32_t FontWeight() const { return FFontWeight; }
+  bool HasData() const { return FHasData; }
+  double Height() const;
+  double ItalicAngle() const { return FItalicAngle; }
+  double MaxWidth() const { return FMaxWidth; }
+  double MissingWidth() const { return FMissingWidth; }
+  double StemV() const { return FStemV; }
+  int16_t XHeight() const { return FXHeight; }
+  const TkwBytes& CIDSetData() const { return FCIDSetData; }
+
+  // The embedded program, by form.
+  const TkwBytes& FontFileData() const { return FFontFileData; }  // TrueType (FontFile2) data
+  const TkwBytes& CompactFontFileData() const { return FCompactFontFileData; }  // a bare CFF program
+  const TkwBytes& OpenTypeFontFileData() const { return FOpenTypeFontFileData; }
+  const TkwPDFType1FontFileData& Type1FontFileData() const { return FType1FontFileData; }
+  bool HasFontProgram() const {
+    return !FFontFileData.empty() || !FCompactFontFileData.empty() || !FOpenTypeFontFileData.empty() ||
+           !FType1FontFileData.FIsNull;
+  }
+  TkwPDFFontDescriptorKind Kind() const { return FKind; }
+
+  // The CFF table of an OpenType file, empty when it has none.
+  static TkwBytes ExtractCFFTable(const TkwBytes& AOpenType);
+  static bool IsOpenTypeCFF(const TkwBytes& AData);
+  // A CFF program's header looks sound (major version 1, sane header size).
+  static bool LooksLikeCFF(const TkwBytes& AData);
+  static bool LooksLikeType1(const TkwBytes& AData);
+
+protected:
+  void ReadFontProgram(TkwPDFDictionary* ADictionary);
+  void ReadType1Program(TkwPDFStream* AStream);
+
+  double FAscent = 0, FAvgWidth = 0;
+  int16_t FCapHeight = 0;
+  std::string FCharSet;
+  TkwBytes FCIDSetData;
+  double FDescent = 0;
+  uint32_t FFlags = 0;
+  TkwPDFRectangle FFontBBox;
+  std::string FFontFamily, FFontName;
+  TkwPDFFontStretch FFontStretch = TkwPDFFontStretch::Normal;
+  uint32_t FFontWeight = 400;
+  bool FHasData = false;
+  double FItalicAngle = 0, FLeading = 0, FMaxWidth = 0, FMissingWidth = 0, FStemH = 0, FStemV = 0;
+  int16_t FXHeight = 0;
+  TkwBytes FFontFileData, FCompactFontFileData, FOpenTypeFontFileData;
+  TkwPDFType1FontFileData FType1FontFileData;
+  TkwPDFFontDescriptorKind FKind;
+};
+
+using TkwPDFCustomFontDescriptorRef = TkwPDFRef<TkwPDFCustomFontDescriptor>;
+
+// Synthesised descriptor dictionaries for the standard fonts.
+class TkwPDFStandardFontDescriptor {
+public:
+  // The standard name a font name stands for (the name itself when none).
+  static std::string StandardName(const std::string& AFontName);
+  // A FontDescriptor dictionary for the font, or nullptr when it is not a standard font.
+  static TkwPDFDictionaryRef CreateDictionary(const std::string& ABaseFont);
+};
+
+}  // namespace kw

@@ -1,0 +1,22 @@
+#pragma once
+// The glyph widths of the fourteen standard fonts, selected by font name.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/fonts/kwPDFFontTables.h"
+
+namespace kw {
+
+class TkwPDFSimpleFontDefaultWidths {
+public:
+  // The width table for a BaseFont (matched exactly), or an empty span.
+  static std::span<const TkwGlyphWidthEntry> WidthsFor(const std::string& ABaseFont);
+  static bool IsStandardFont(const std::string& ABaseFont) { return !WidthsFor(ABaseFont).empty(); }
+  // The width of a glyph in a table; -1 when the table has no such glyph.
+  static int32_t GlyphWidth(std::span<const TkwGlyphWidthEntry> ATable, std::string_view AGlyphName);
+  // The Courier names whose fonts get 600 for every code without Widths.
+  static bool IsCourier(const std::string& ABaseFont, bool ATrueType);
+};
+
+}  // namespace kw
