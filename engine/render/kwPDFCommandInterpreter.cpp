@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/fonts/kwPDFFont.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/render/kwPDFXForm.h"
 
@@ -275,10 +276,19 @@ void TkwPDFCustomCommandInterpreter::StartTextLineWithOffsets(double ATx, double
 
 void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::vector<double>* AAdjustments) {
   TkwPDFTextState& ts = TextState();
-  auto* font = dynamic_cast<IkwPDFTextFont*>(ts.FFont.get());
-  if (!font) return;
   TkwPDFStringData data;
-  font->SplitString(AText, data.Characters);
+  double k;
+  if (auto* pdfFont = dynamic_cast<TkwPDFCustomFont*>(ts.FFont.get())) {
+    for (TkwPDFShownGlyph& g : pdfFont->DecodeString(AText))
+      data.Characters.push_back({static_cast<uint32_t>(g.CharCode), std::string(g.Code.begin(), g.Code.end()),
+                                 g.Width, g.GlyphIndex, std::move(g.Text)});
+    k = pdfFont->WidthFactor();
+  } else if (auto* font = dynamic_cast<IkwPDFTextFont*>(ts.FFont.get())) {
+    font->SplitString(AText, data.Characters);
+    k = font->WidthFactor();
+  } else {
+    return;  // no current font: nothing is shown
+  }
   size_t n = data.Characters.size();
   // Adjustments arrive per byte; the characters' boundaries pick theirs.
   data.Adjustments.assign(n + 1, 0.0);
@@ -295,7 +305,6 @@ void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::
     }
   }
   double fs = ts.FFontSize, tc = ts.FCharacterSpacing, tw = ts.FWordSpacing, th = ts.FHorizontalScaling / 100.0;
-  double k = font->WidthFactor();
   double total = 0;
   data.Widths.resize(n);
   data.Advances.resize(n);

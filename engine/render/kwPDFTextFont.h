@@ -13,6 +13,8 @@ struct TkwPDFShownCharacter {
   uint32_t Code = 0;     // the character code
   std::string Bytes;     // the bytes that encoded it
   double Width = 0;      // glyph-space width (thousandths of text space for most fonts)
+  int32_t GlyphIndex = 0;  // the glyph it selects (the code for simple fonts)
+  std::u16string Text;     // the Unicode text it stands for (may be empty)
 };
 
 // A shown string laid out: its characters with their widths and advances in

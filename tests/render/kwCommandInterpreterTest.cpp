@@ -154,3 +154,20 @@ TEST(CommandInterpreter, FormsOfADocument) {
   };
   EXPECT_EQ(I.Log, expected);
 }
+
+TEST(CommandInterpreter, TextThroughAPageFont) {
+  // Helvetica from the built-in widths: A is 667 units, the space 278.
+  std::string body =
+      "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /MediaBox [0 0 100 100] >> endobj\n"
+      "3 0 obj << /Type /Page /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >> endobj\n"
+      "4 0 obj << /Length @LENGTH >>\nstream\nBT /F1 10 Tf 1 0 0 1 5 6 Tm (A A) Tj ET\nendstream\nendobj\n"
+      "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";
+  TkwPDFDocument doc;
+  std::string file = kwtest::BuildPDF(body);
+  doc.LoadFromStream(TkwBytes(file.begin(), file.end()));
+  TRecordingInterpreter I;
+  TkwPDFExportParameters p;
+  I.Export(*doc.PageInfo(0), p);
+  EXPECT_EQ(I.Log, (std::vector<std::string>{"text 3 at 5,6 6.67 2.78 6.67"}));
+}
