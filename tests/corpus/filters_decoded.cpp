@@ -76,6 +76,9 @@ std::vector<int32_t> ByteStreams(const std::string& APath, const std::string& AP
       continue;
     }
     if (!stream) continue;
+    // The reader keeps object and cross-reference streams to itself.
+    const std::string type = stream->Dictionary()->GetName("Type");
+    if (type == "ObjStm" || type == "XRef") continue;
     bool image = false;
     TkwPDFBase* filter = stream->Dictionary()->GetObject("Filter");
     if (auto* name = kwAsName(filter)) image = IsImageFilter(name->Value());
