@@ -36,10 +36,13 @@ TkwFontFile::TkwFontFile(const TkwBytes& AData, bool AIsOpenType) {
     return;
   }
   TkwFontDataReader r(AData);
-  FVersion = r.U32(0);
-  size_t count = r.U16(4);
+  // A collection is read as its first font (table offsets count from the
+  // start of the collection).
+  size_t directory = r.U32(0) == 0x74746366 ? r.U32(12) : 0;
+  FVersion = r.U32(directory);
+  size_t count = r.U16(directory + 4);
   for (size_t i = 0; i < count; ++i) {
-    size_t p = 12 + 16 * i;
+    size_t p = directory + 12 + 16 * i;
     if (!r.Has(p, 16)) break;
     std::string tag(reinterpret_cast<const char*>(AData.data() + p), 4);
     uint64_t offset = r.U32(p + 8), length = r.U32(p + 12);
