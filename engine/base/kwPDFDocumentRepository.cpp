@@ -319,7 +319,7 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
   int32_t first = dict->GetInteger("First", kwInvalidValue);
   std::vector<TkwPDFReaderObjectStream::TEntry> entries;
   if (!U::IsIntegerValid(count) || count <= 0 || !U::IsIntegerValid(first) || first < 0)
-    return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), {}, {}));
+    return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream, {}, {}));
   // The header: pairs of object number and offset relative to "First".
   TkwPDFBaseParser header(data);
   for (int32_t i = 0; i < count && !header.IsEOF(); ++i) {
@@ -332,7 +332,7 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
     if (!n && !o) break;
     if (ni && oi && oi->Value() >= 0) entries.push_back({ni->Value(), int64_t(first) + oi->Value()});
   }
-  return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream->Number(), std::move(data), std::move(entries)));
+  return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream, std::move(data), std::move(entries)));
 }
 
 }  // namespace kw

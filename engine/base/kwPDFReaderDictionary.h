@@ -31,16 +31,19 @@ public:
     int32_t Number;
     int64_t Offset;  // from the start of the data
   };
-  TkwPDFReaderObjectStream(int32_t ANumber, TkwBytes AData, std::vector<TEntry> AEntries)
-      : TkwPDFBase(ANumber, 0), FData(std::move(AData)), FEntries(std::move(AEntries)), FObjects(FEntries.size()),
-        FParsed(FEntries.size(), false) {}
+  TkwPDFReaderObjectStream(TkwPDFStream* AStream, TkwBytes AData, std::vector<TEntry> AEntries)
+      : TkwPDFBase(AStream->Number(), AStream->Generation()), FStream(AStream), FData(std::move(AData)),
+        FEntries(std::move(AEntries)), FObjects(FEntries.size()), FParsed(FEntries.size(), false) {}
   TkwPDFBaseType GetObjectType() const override { return TkwPDFBaseType::otObjectStream; }
   size_t Count() const { return FEntries.size(); }
   // The element at AIndex (nullptr when it cannot be read); the caller holds
   // the repository's lock.
   TkwPDFBase* Element(size_t AIndex, TkwPDFDocumentRepository* ARepository);
+  // The stream the elements were read from.
+  TkwPDFStream* Stream() const { return FStream.get(); }
 
 private:
+  TkwPDFRef<TkwPDFStream> FStream;
   TkwBytes FData;
   std::vector<TEntry> FEntries;
   std::vector<TkwPDFBaseRef> FObjects;

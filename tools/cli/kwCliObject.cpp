@@ -11,12 +11,30 @@ int RunObject(const TArgs& AArgs) {
   long number = std::strtol(AArgs.Positional[1].c_str(), &end, 10);
   if (*end != 0 || number < 0 || number > INT32_MAX) throw TUsageError{"NUM must be an object number"};
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
-  TkwPDFBase* object = document->Repository().GetObject(static_cast<int32_t>(number));
+  TkwPDFDocumentRepository& repository = document->Repository();
+  TkwPDFBase* object = repository.GetObject(static_cast<int32_t>(number));
+  // An object stream is kept decoded into its elements; show the stream.
+  if (auto* objects = dynamic_cast<TkwPDFReaderObjectStream*>(object)) object = objects->Stream();
+  TkwPDFBaseRef found;
+  if (!object) {
+    // Not listed in the cross-reference data (a cross-reference stream, for
+    // one): look for its header in the file.
+    int64_t offset;
+    if (repository.Parser().TryFindObjectOffset(static_cast<int32_t>(number), 0, offset)) {
+      try {
+        found = repository.Parser().ReadObject(offset);
+      } catch (const EkwPDFAbortException&) {
+      }
+      object = found.get();
+    }
+  }
   if (!object) throw EkwPDFException("Object " + std::to_string(number) + " not found");
   auto* stream = kwAsStream(object);
   if (AArgs.Has("--raw") || AArgs.Has("--decoded")) {
     if (!stream) throw EkwPDFException("Object " + std::to_string(number) + " is not a stream");
-    TkwBytes data = AArgs.Has("--raw") ? stream->Data() : stream->UncompressData(true, true);
+    // Cross-reference streams are never encrypted.
+    bool decrypt = stream->Dictionary()->GetName("Type") != "XRef";
+    TkwBytes data = AArgs.Has("--raw") ? stream->Data() : stream->UncompressData(decrypt, true);
     std::cout.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return ecOK;
   }
