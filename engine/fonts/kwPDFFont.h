@@ -126,7 +126,7 @@ protected:
   TkwPDFCustomFontDescriptorRef FFontDescriptor;
   std::vector<double> FWidths;
   std::string FBaseFont;
-  mutable std::mutex FLazyLock;
+  mutable std::recursive_mutex FLazyLock;
 };
 
 using TkwPDFCustomFontRef = TkwPDFRef<TkwPDFCustomFont>;
