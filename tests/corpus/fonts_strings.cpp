@@ -1,0 +1,110 @@
+// Every string shown on every page of the corpus decodes through its font
+// without an exception escaping. The font and text folders are read whole,
+// the rest as a fixed sample (every file with PAGELARK_CORPUS_FULL=1).
+#include <gtest/gtest.h>
+
+#include "engine/fonts/kwPDFFont.h"
+#include "engine/model/kwPDFDocument.h"
+#include "engine/model/kwPDFPage.h"
+#include "engine/render/kwPDFCommand.h"
+#include "engine/render/kwPDFCommandText.h"
+#include "support/kwPDFTemplate.h"
+
+using namespace kw;
+
+namespace {
+
+std::vector<std::string> Files() {
+  std::vector<std::string> files;
+  std::string dir = kwtest::CorpusDir();
+  if (dir.empty()) return files;
+  size_t other = 0;
+  for (const auto& entry : kwtest::CorpusManifest()) {
+    if (!entry.Passwords.empty() && entry.Passwords != "-") continue;
+    bool fontsOrText = entry.Path.rfind("fonts/", 0) == 0 || entry.Path.rfind("text/", 0) == 0;
+    if (fontsOrText || kwtest::CorpusFull() || other++ % 6 == 0) files.push_back(dir + "/" + entry.Path);
+  }
+  return files;
+}
+
+struct TCounts {
+  size_t Strings = 0, Glyphs = 0, WithText = 0, WithoutFont = 0;
+};
+
+void Walk(const TkwPDFCommandList& ACommands, TkwPDFCustomFont*& AFont, TCounts& ACounts, const std::string& AWhere) {
+  for (const auto& command : ACommands.Commands()) {
+    if (auto* group = dynamic_cast<TkwPDFCommandGroup*>(command.get())) {
+      Walk(group->Commands(), AFont, ACounts, AWhere);
+      continue;
+    }
+    if (auto* tf = dynamic_cast<TkwPDFSetTextFontCommand*>(command.get())) {
+      AFont = dynamic_cast<TkwPDFCustomFont*>(tf->Font());
+      continue;
+    }
+    const TkwBytes* text = nullptr;
+    const std::vector<double>* adjustments = nullptr;
+    if (auto* tj = dynamic_cast<TkwPDFShowTextCommand*>(command.get())) {
+      text = &tj->Text();
+    } else if (auto* TJ = dynamic_cast<TkwPDFShowTextWithGlyphPositioningCommand*>(command.get())) {
+      text = &TJ->Text();
+      adjustments = &TJ->Adjustments();
+    }
+    if (!text) continue;
+    ++ACounts.Strings;
+    if (!AFont) {
+      ++ACounts.WithoutFont;
+      continue;
+    }
+    std::vector<TkwPDFShownGlyph> glyphs;
+    try {
+      glyphs = AFont->DecodeString(*text, adjustments);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << AWhere << ": " << AFont->BaseFont() << ": " << e.what();
+      continue;
+    }
+    ACounts.Glyphs += glyphs.size();
+    for (const auto& g : glyphs) ACounts.WithText += !g.Text.empty();
+  }
+}
+
+}  // namespace
+
+TEST(FontsCorpus, EveryShownStringDecodes) {
+  std::vector<std::string> files = Files();
+  if (files.empty()) GTEST_SKIP() << "corpus not present";
+  TCounts counts;
+  size_t pages = 0;
+  for (const std::string& file : files) {
+    TkwPDFDocument document;
+    try {
+      document.LoadFromFile(file);
+    } catch (const std::exception&) {
+      continue;  // loading is tested elsewhere
+    }
+    for (int i = 0; i < document.PageCount(); ++i) {
+      TkwPDFPage* page = document.PageInfo(i);
+      TkwBytes data;
+      try {
+        data = page->Data()->CommandsData();
+      } catch (const std::exception&) {
+        continue;
+      }
+      TkwPDFCommandListRef commands(new TkwPDFCommandList());
+      std::string where = file + " page " + std::to_string(i + 1);
+      ASSERT_NO_THROW(commands->Parse(&document.Repository(), data, page->Resources())) << where;
+      TkwPDFCustomFont* font = nullptr;
+      Walk(*commands, font, counts, where);
+      ++pages;
+    }
+  }
+  RecordProperty("pages", static_cast<int>(pages));
+  RecordProperty("strings", static_cast<int>(counts.Strings));
+  RecordProperty("glyphs", static_cast<int>(counts.Glyphs));
+  RecordProperty("glyphs_with_text", static_cast<int>(counts.WithText));
+  RecordProperty("strings_without_font", static_cast<int>(counts.WithoutFont));
+  std::printf("pages %zu strings %zu glyphs %zu with text %zu without font %zu\n", pages, counts.Strings, counts.Glyphs,
+              counts.WithText, counts.WithoutFont);
+  EXPECT_GT(counts.Glyphs, 0u);
+  // Most shown glyphs have text: fonts, encodings and maps work together.
+  EXPECT_GT(counts.WithText * 10, counts.Glyphs * 8);
+}
