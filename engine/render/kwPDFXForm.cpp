@@ -72,6 +72,8 @@ void TkwPDFXForm::ReleaseLinks() {
   std::lock_guard lock(FormLock());
   FCommands.reset();
   FCommandsBuilt = false;
+  // Resources may hold this form again (a form that names itself).
+  FResources.reset();
   FParentResources.reset();
 }
 
