@@ -17,13 +17,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"malformed/handbuilt-mediabox-missing.pdf", "no MediaBox"},
 };
 
-std::string UserPassword(const std::string& APasswords) {
-  size_t u = APasswords.find("user=");
-  if (u == std::string::npos) return {};
-  std::string value = APasswords.substr(u + 5);
-  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
-  return value == "(empty)" || value == "unknown" ? std::string() : value;
-}
 
 struct TPage {
   double Width = -1, Height = -1;
@@ -41,7 +34,7 @@ TEST(CorpusPages, SizesAndRotationsAgreeWithPdfinfo) {
   for (const auto& entry : manifest) {
     if (kKnownDifferences.count(entry.Path)) continue;
     std::string path = dir + "/" + entry.Path;
-    std::string password = UserPassword(entry.Passwords);
+    std::string password = kwtest::UserPassword(entry);
     std::vector<std::string> pw = password.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-upw", password};
 
     std::vector<std::string> count = {"pdfinfo"};

@@ -8,18 +8,6 @@
 #include "engine/model/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 
-namespace {
-
-std::string UserPassword(const std::string& APasswords) {
-  size_t u = APasswords.find("user=");
-  if (u == std::string::npos) return {};
-  std::string value = APasswords.substr(u + 5);
-  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
-  return value == "(empty)" || value == "unknown" ? std::string() : value;
-}
-
-}  // namespace
-
 TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
   auto manifest = kwtest::CorpusManifest();
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";
@@ -28,7 +16,7 @@ TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
   std::string slowestPage;
   for (const auto& entry : manifest) {
     kw::TkwPDFDocument doc;
-    std::u16string password = kw::TkwPDFUtils::FromUTF8(UserPassword(entry.Passwords));
+    std::u16string password = kw::TkwPDFUtils::FromUTF8(kwtest::UserPassword(entry));
     doc.PasswordAttemptsLimit = 1;
     doc.OnGetPassword = [&](kw::TkwPDFDocument&, std::u16string& APassword) {
       APassword = password;

@@ -5,18 +5,6 @@
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
 
-namespace {
-
-std::string UserPassword(const std::string& APasswords) {
-  size_t u = APasswords.find("user=");
-  if (u == std::string::npos) return {};
-  std::string value = APasswords.substr(u + 5);
-  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
-  return value == "(empty)" || value == "unknown" ? std::string() : value;
-}
-
-}  // namespace
-
 TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
   auto manifest = kwtest::CorpusManifest();
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";
@@ -24,7 +12,7 @@ TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
   const std::string dir = kwtest::CorpusDir();
   for (const auto& entry : manifest) {
     std::string path = dir + "/" + entry.Path;
-    std::string password = UserPassword(entry.Passwords);
+    std::string password = kwtest::UserPassword(entry);
     std::vector<std::string> args = {PAGELARK_CLI, "info", path};
     if (!password.empty()) args.insert(args.end(), {"--password", password});
     auto info = kwtest::RunCommand(args, 60);

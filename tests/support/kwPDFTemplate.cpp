@@ -126,6 +126,14 @@ std::vector<TCorpusEntry> CorpusManifest() {
   return out;
 }
 
+std::string UserPassword(const TCorpusEntry& AEntry) {
+  size_t u = AEntry.Passwords.find("user=");
+  if (u == std::string::npos) return {};
+  std::string value = AEntry.Passwords.substr(u + 5);
+  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
+  return value == "(empty)" || value == "unknown" ? std::string() : value;
+}
+
 bool CorpusFull() {
   const char* env = std::getenv("PAGELARK_CORPUS_FULL");
   return env && std::string(env) == "1";

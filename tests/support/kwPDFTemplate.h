@@ -34,6 +34,8 @@ struct TCorpusEntry {
   std::string Path, Exercises, Passwords, Pages;
 };
 std::vector<TCorpusEntry> CorpusManifest();
+// The user password a manifest entry lists ("" for none, the empty one or an unknown one).
+std::string UserPassword(const TCorpusEntry& AEntry);
 // True when every corpus file should be used (PAGELARK_CORPUS_FULL=1).
 bool CorpusFull();
 
