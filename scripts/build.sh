@@ -4,5 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${PAGELARK_BUILD_DIR:-build}
+# ccache hashes paths relative to the checkout, so clones share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake -S . -B "$BUILD_DIR" -G Ninja "$@" > /dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
