@@ -76,6 +76,26 @@ std::string Text(const TkwPSDictionary& ADict, const char* AKey) {
   return v && (v->Type == TkwPSType::String || v->Type == TkwPSType::Name) ? v->Text : std::string();
 }
 
+// Where the encrypted part begins in the bytes after "eexec": line breaks
+// and blanks before it belong to the clear text. A binary part may itself
+// begin with such a byte, so each candidate start is tried and the first
+// whose decrypted text is readable wins.
+size_t CipherStart(const TkwBytes& ACipher) {
+  size_t blanks = 0;
+  while (blanks < ACipher.size() && blanks < 4 &&
+         (ACipher[blanks] == '\r' || ACipher[blanks] == '\n' || ACipher[blanks] == ' ' || ACipher[blanks] == '\t'))
+    ++blanks;
+  if (TkwPDFType1FontEexecCipher::IsASCIICipher(ACipher.data() + blanks, ACipher.size() - blanks)) return blanks;
+  for (size_t start = 0; start <= blanks; ++start) {
+    size_t n = std::min<size_t>(ACipher.size() - start, 24);
+    if (n < 8) break;
+    TkwBytes plain = TkwPDFType1FontEexecCipher::Decrypt(ACipher.data() + start, n);
+    if (std::all_of(plain.begin(), plain.end(), [](uint8_t c) { return (c >= 32 && c < 127) || c == 9 || c == 10 || c == 13; }))
+      return start;
+  }
+  return blanks;
+}
+
 void PutLE16(TkwBytes& AOut, int64_t AValue) {
   AOut.push_back(uint8_t(AValue & 0xFF));
   AOut.push_back(uint8_t((AValue >> 8) & 0xFF));
@@ -184,8 +204,7 @@ TkwType1FontFileData TkwType1FontFileData::WithPlainText(const std::string& APla
   out.FData.assign(APlainText.begin(), APlainText.end());
   TkwBytes cipher = CipherText(), trailer = NullSegment();
   // The cipher text read after "eexec" may start with the line break.
-  size_t skip = 0;
-  while (skip < cipher.size() && skip < 2 && (cipher[skip] == '\r' || cipher[skip] == '\n')) ++skip;
+  size_t skip = CipherStart(cipher);
   out.FData.insert(out.FData.end(), cipher.begin() + skip, cipher.end());
   out.FData.insert(out.FData.end(), trailer.begin(), trailer.end());
   out.FPlainTextLength = int64_t(APlainText.size());
@@ -260,9 +279,7 @@ TkwPDFRef<TkwPDFType1FontClassicFontProgram> TkwPDFType1FontClassicFontProgram::
   TkwPDFPostScriptInterpreter ps;
   ps.OnEexec = [&]() -> TkwBytes {
     TkwBytes cipher = AFontFileData.CipherText();
-    // Line breaks after "eexec" belong to the clear text.
-    size_t start = 0;
-    while (start < cipher.size() && (cipher[start] == '\r' || cipher[start] == '\n' || cipher[start] == ' ' || cipher[start] == '\t')) ++start;
+    size_t start = CipherStart(cipher);
     const uint8_t* p = cipher.data() + start;
     size_t n = cipher.size() - start;
     if (TkwPDFType1FontEexecCipher::IsASCIICipher(p, n)) return TkwPDFType1FontEexecCipher::DecryptHex(p, n);
@@ -519,8 +536,7 @@ TkwBytes kwCreatePfbFile(const TkwType1FontFileData& AFontFile) {
     out.insert(out.end(), AData.begin(), AData.end());
   };
   TkwBytes cipher = AFontFile.CipherText();
-  size_t start = 0;
-  while (start < cipher.size() && (cipher[start] == '\r' || cipher[start] == '\n' || cipher[start] == ' ' || cipher[start] == '\t')) ++start;
+  size_t start = CipherStart(cipher);
   if (TkwPDFType1FontEexecCipher::IsASCIICipher(cipher.data() + start, cipher.size() - start))
     cipher = TkwPDFType1FontEexecCipher::Encrypt(TkwPDFType1FontEexecCipher::DecryptHex(cipher.data() + start, cipher.size() - start));
   else

@@ -779,6 +779,7 @@ TkwBytes TkwType1FontCompactFontProgram::Write() const {
     if (!top.Has(op)) top.Set(op, {0});
   if (!cid && !top.Has(kOpEncoding)) top.Set(kOpEncoding, {0});
   if (cid) {
+    top.Remove(kOpEncoding);  // CID-keyed programs have none
     top.Set(kOpFDArray, {0});
     top.Set(kOpFDSelect, {0});
   }

@@ -224,3 +224,42 @@ TEST(FontFile, HostileBytesNeverCrash) {
     }
   }
 }
+
+TEST(FontFile, SimpleFontMappingThroughTheCMap) {
+  auto unicodeOf = [](const std::string& AName, uint16_t& AValue) {
+    if (AName.size() != 1) return false;
+    AValue = uint16_t(AName[0]);
+    return true;
+  };
+  TkwGlyphNameArray names;
+  names['A'] = "A";
+  names['B'] = "B";
+  names['Z'] = ".notdef";
+  struct Case {
+    const char* Name;
+    uint16_t Encoding;
+    std::map<uint16_t, uint16_t> Pairs;
+    bool Symbolic;
+    uint16_t ExpectedA, ExpectedB;
+  } cases[] = {
+      // Only (3,0), not symbolic: the first subtable is asked for the code.
+      {"(3,0) by code", 0, {{'A', 1}, {'B', 2}}, false, 1, 2},
+      // Symbolic (3,0) fonts often map the byte moved to 0xF000.
+      {"(3,0) symbolic", 0, {{0xF041, 4}, {0xF042, 5}}, true, 4, 5},
+      // (3,1): the Unicode value of the glyph name.
+      {"(3,1) by name", 1, {{'A', 3}, {'B', 1}}, false, 3, 1},
+  };
+  for (const auto& c : cases) {
+    TkwFontFile file(BuildTrueTypeFont(StandardTestGlyphs()));
+    file.CMapTable()->Clear();
+    file.CMapTable()->Add(TkwFontFileCMapSegmentMappingRecord::CreateFromPairs(c.Encoding, c.Pairs).get());
+    auto mapping = TkwFontFileHelper::GetSimpleMapping(file, names, c.Symbolic, unicodeOf);
+    EXPECT_EQ(mapping.Glyphs['A'], c.ExpectedA) << c.Name;
+    EXPECT_EQ(mapping.Glyphs['B'], c.ExpectedB) << c.Name;
+    EXPECT_EQ(mapping.Glyphs['Z'], 0) << c.Name;
+  }
+  // Without any cmap the code is the glyph index.
+  TkwFontFile bare(BuildTrueTypeFont(StandardTestGlyphs()));
+  bare.RemoveTable("cmap");
+  EXPECT_EQ(TkwFontFileHelper::GetSimpleMapping(bare, names, false, unicodeOf).Glyphs['B'], 'B');
+}
