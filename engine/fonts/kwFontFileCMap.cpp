@@ -412,7 +412,6 @@ TkwFontFileCMapTable::TkwFontFileCMapTable(TkwBytes AData) : TkwFontFileBinaryTa
   if (!r.Has(0, 4)) return;
   FVersion = r.U16(0);
   size_t count = r.U16(2);
-  std::map<uint32_t, TkwFontFileCMapRecordRef> seen;  // subtables shared by several records
   for (size_t i = 0; i < count && r.Has(4 + 8 * i, 8); ++i) {
     size_t p = 4 + 8 * i;
     uint16_t platform = r.U16(p), encoding = r.U16(p + 2);
@@ -424,9 +423,6 @@ TkwFontFileCMapTable::TkwFontFileCMapTable(TkwBytes AData) : TkwFontFileBinaryTa
       // A subtable that does not fit is left out.
       MarkForWrite();
     }
-  }
-  if (NeedWrite()) {
-    // Keep the bytes of the subtables that were read when rewriting.
   }
 }
 
