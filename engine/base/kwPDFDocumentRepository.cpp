@@ -41,8 +41,12 @@ IkwPDFEncryptionInfo* TkwPDFDocumentRepository::EncryptionInfo() const { return 
 
 int32_t TkwPDFDocumentRepository::AddSlot(TkwPDFBase* AObject) {
   std::lock_guard lock(FLock);
-  int32_t number = MaxObjectNumber() + 1;
+  int32_t max = MaxObjectNumber();
+  int32_t number = max < INT32_MAX ? max + 1 : 1;
   if (number < 1) number = 1;
+  // A file that uses the largest number leaves no room above it: take the
+  // first free number instead.
+  while (FReferences.Contains(number) && number < INT32_MAX) ++number;
   AObject->SetNumber(number);
   AObject->SetGeneration(0);
   Add(number, AObject, true);

@@ -203,3 +203,13 @@ TEST(DocumentRepository, HostileInputEndsInTheFormatError) {
   huge.replace(huge.find("xref\n0 5"), 8, "xref\n0 2147483000");
   EXPECT_NO_THROW(Open(huge));
 }
+
+TEST(DocumentRepository, NewObjectsFindRoomAfterTheLargestNumber) {
+  std::string file = BuildPDF(std::string(kMinimal) + "2147483647 0 obj (last) endobj\n", {.AppendXRef = false});
+  auto r = Open(file);
+  EXPECT_EQ(r->MaxObjectNumber(), 2147483647);
+  int32_t number = r->AddSlot(new TkwPDFNull());
+  EXPECT_GE(number, 1);
+  EXPECT_NE(number, 2147483647);
+  EXPECT_EQ(r->GetObject(number)->ObjectType(), TkwPDFBaseType::otNull);
+}
