@@ -13,7 +13,7 @@ void TkwPDFCustomTree::Read(TkwPDFBase* ARoot) {
   if (!repository) return;
   TkwPDFBase* root = repository->ResolveReference(ARoot);
   auto* dict = kwAsDictionary(root);
-  std::vector<int32_t> path;
+  std::unordered_set<int32_t> path;
   if (dict && dict->Contains("Names")) {
     TkwPDFBase* names = dict->GetObject("Names");
     if (auto* a = kwAsArray(names))
@@ -25,7 +25,7 @@ void TkwPDFCustomTree::Read(TkwPDFBase* ARoot) {
   ReadNode(root, path, 0);
 }
 
-void TkwPDFCustomTree::ReadNode(TkwPDFBase* ANode, std::vector<int32_t>& APath, int ADepth) {
+void TkwPDFCustomTree::ReadNode(TkwPDFBase* ANode, std::unordered_set<int32_t>& APath, int ADepth) {
   if (ADepth > kMaxDepth) return;
   TkwPDFDocumentRepository* repository = FOwner->GetRepository();
   if (auto* a = kwAsArray(ANode)) {
@@ -37,13 +37,12 @@ void TkwPDFCustomTree::ReadNode(TkwPDFBase* ANode, std::vector<int32_t>& APath, 
   if (TkwPDFArray* kids = dict->GetArray("Kids")) {
     for (const TkwPDFBaseRef& kid : kids->Elements()) {
       int32_t number = kwAsReference(kid.get()) ? kid->Number() : kwInvalidValue;
-      if (TkwPDFUtils::IsIntegerValid(number) && std::find(APath.begin(), APath.end(), number) != APath.end())
-        continue;  // refers back to a node on the path
+      // A node seen before (on the path, or listed twice) is not read again.
+      if (TkwPDFUtils::IsIntegerValid(number) && APath.count(number)) continue;
       TkwPDFBase* node = repository->ResolveReference(kid.get());
       if (!kwAsDictionary(node)) TkwPDFUtils::Abort();
-      APath.push_back(number);
+      if (TkwPDFUtils::IsIntegerValid(number)) APath.insert(number);
       ReadNode(node, APath, ADepth + 1);
-      APath.pop_back();
     }
     return;
   }

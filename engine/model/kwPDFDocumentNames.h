@@ -1,6 +1,7 @@
 #pragma once
 // The document's name dictionary: the "Dests" and "EmbeddedFiles" name trees.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/model/kwPDFDeferredObject.h"
 
@@ -26,7 +27,7 @@ public:
   static constexpr int kMaxDepth = 64;
 
 private:
-  void ReadNode(TkwPDFBase* ANode, std::vector<int32_t>& APath, int ADepth);
+  void ReadNode(TkwPDFBase* ANode, std::unordered_set<int32_t>& AVisited, int ADepth);
   void ReadPairs(TkwPDFArray* APairs);
   TkwPDFObject* FOwner;
   std::string FValueKind;

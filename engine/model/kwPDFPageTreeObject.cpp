@@ -120,7 +120,9 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
     auto* ref = kwAsReference(kid.get());
     if (!ref || !repository) continue;  // a direct dictionary yields nothing
     int32_t number = ref->Number();
-    if (APath.count(number)) continue;  // points back at an ancestor
+    // A node seen before (an ancestor, or a node listed twice) is not read
+    // again: cycles end and shared nodes cannot multiply the work.
+    if (APath.count(number)) continue;
     TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
     if (!dict) continue;
     if (dict->GetName("Type") == "Pages") {
@@ -129,7 +131,6 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
       node->SetNumber(number);
       APath.insert(number);
       node->ReadNode(dict, APath, ADepth + 1);
-      APath.erase(number);
       AddChild(node.get());
     } else {
       Root()->CreatePage(this, dict, number);

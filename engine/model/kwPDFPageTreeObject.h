@@ -71,8 +71,8 @@ public:
   void RemoveChild(TkwPDFPageTreeObject* AChild);
 
 protected:
-  // Reads the node's attributes and kids; APath holds the numbers of the
-  // nodes from the root down to this one, so a cyclic tree ends.
+  // Reads the node's attributes and kids; AVisited holds the numbers of the
+  // nodes read so far, so a cyclic or shared tree ends.
   void ReadNode(TkwPDFDictionary* ADictionary, std::unordered_set<int32_t>& APath, int ADepth);
   TkwPDFPageList* Root();
 

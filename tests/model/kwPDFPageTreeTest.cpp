@@ -152,3 +152,14 @@ TEST(PageList, MovingAndDeletingPages) {
   EXPECT_THROW(doc->PageInfo(4), std::out_of_range);
   EXPECT_THROW(doc->Pages().Move(std::vector<int>{9}, 0), std::out_of_range);
 }
+
+TEST(PageTree, SharedNodesAreReadOnce) {
+  // Every node lists the next one twice: reading each path would take 2^40 steps.
+  std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+  for (int i = 0; i < 40; ++i)
+    body += std::to_string(i + 2) + " 0 obj << /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R " +
+            std::to_string(i + 3) + " 0 R] >> endobj\n";
+  body += "42 0 obj << /Type /Page /MediaBox [0 0 1 1] >> endobj\n";
+  auto doc = Load(body);
+  EXPECT_EQ(doc->PageCount(), 1);
+}
