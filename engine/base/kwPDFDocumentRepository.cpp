@@ -58,9 +58,22 @@ void TkwPDFDocumentRepository::RemoveCorruptedObjects() {
     if (FReferences.Get(key)->ObjectType() != TkwPDFBaseType::otStreamElement) FReferences.Remove(key);
 }
 
+void TkwPDFDocumentRepository::Guarded(const std::function<void()>& AStep) {
+  try {
+    AStep();
+  } catch (const EkwPDFException&) {
+    Clear();
+    throw;  // format errors and wrong passwords pass on as they are
+  } catch (const std::exception&) {
+    // Aborts, and memory or range failures on hostile input, end as a format error.
+    Clear();
+    throw EkwPDFException();
+  }
+}
+
 void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
   std::lock_guard lock(FLock);
-  try {
+  Guarded([&] {
     try {
       ReadStructure();
       SetupEncryption(AAttemptsLimit, AOnGetPassword);
@@ -72,26 +85,13 @@ void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCall
       SetupEncryption(AAttemptsLimit, AOnGetPassword);
       CheckCatalog();
     }
-  } catch (const EkwPDFAbortException&) {
-    Clear();
-    throw EkwPDFException();
-  } catch (const EkwPDFEncryptionException&) {
-    Clear();
-    throw;
-  } catch (const EkwPDFException&) {
-    Clear();
-    throw;
-  } catch (const std::exception&) {
-    // Memory or range failures on hostile input end as a format error.
-    Clear();
-    throw EkwPDFException();
-  }
+  });
 }
 
 void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
   std::lock_guard lock(FLock);
   TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
-  try {
+  Guarded([&] {
     ClearModel();
     FOriginal.clear();
     Recover();
@@ -100,16 +100,7 @@ void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCa
     else
       SetupEncryption(AAttemptsLimit, AOnGetPassword);
     CheckCatalog();
-  } catch (const EkwPDFEncryptionException&) {
-    Clear();
-    throw;
-  } catch (const EkwPDFException&) {
-    Clear();
-    throw;
-  } catch (const std::exception&) {
-    Clear();
-    throw EkwPDFException();
-  }
+  });
 }
 
 void TkwPDFDocumentRepository::ReadStructure() {

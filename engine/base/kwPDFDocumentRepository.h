@@ -93,6 +93,9 @@ public:
   static constexpr int kMaxLoadDepth = 64;
 
 private:
+  // Runs an opening step; whatever escapes clears the store and leaves as
+  // the engine's exceptions.
+  void Guarded(const std::function<void()>& AStep);
   void ReadStructure();
   void Recover();
   void ApplyTrailer(TkwPDFDictionary* ATrailer);
