@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/fonts/kwPDFFont.h"
+#include "engine/fonts/kwPDFFontProgramEncoding.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/render/kwPDFColorSpace.h"
 #include "engine/render/kwPDFGraphicsState.h"
@@ -17,6 +18,7 @@ void kwRegisterModelClasses() {
     // images and forms, patterns and shadings, graphics-state parameters,
     // destinations, file specifications).
     kwRegisterFontClasses();
+    kwRegisterFontProgramEncodingReader();
     kwRegisterColorSpaceClasses();
     kwRegisterGraphicsStateClasses();
     kwRegisterFormClasses();
