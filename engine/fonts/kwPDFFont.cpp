@@ -324,7 +324,7 @@ TkwPDFCustomFontRef kwCreateFont(TkwPDFObject* AParent, TkwPDFDictionary* ADicti
 
 void kwRegisterFontClasses() {
   TkwPDFObjectFactory::RegisterClass(
-      "Font", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* AParent, const TkwPDFDeferredObjectInfo& AInfo,
+      "Font", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* /*AParent*/, const TkwPDFDeferredObjectInfo& AInfo,
                  TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
         if (!ADictionary) return nullptr;
         TkwPDFDictionary* fontDictionary = kwAsDictionaryOrStreamDictionary(ADictionary->GetObject(AInfo.Name));

@@ -39,18 +39,8 @@ void TkwPDFAESEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADicti
   FUserValidationSalt = Slice(FUserPasswordHash, 32, 8);
   FUserKeySalt = Slice(FUserPasswordHash, 40, 8);
   FKeyLength = 32;
-  const TkwPDFDictionary* filters = ADictionary.GetDictionary("CF");
-  FStreamFilterName = ADictionary.GetName("StmF");
-  std::string stringFilter = ADictionary.GetName("StrF");
-  std::string fileFilter = ADictionary.GetName("EFF");
-  if (FStreamFilterName.empty()) FStreamFilterName = "Identity";
-  if (stringFilter.empty()) stringFilter = "Identity";
-  if (fileFilter.empty()) fileFilter = FStreamFilterName;
-  if (filters)
-    for (const std::string& name : filters->Keys())
-      if (name != "Identity" && filters->GetDictionary(name)) FCryptFilters[name] = ReadCryptFilter(filters, name, 32);
-  for (const std::string* name : {&FStreamFilterName, &stringFilter, &fileFilter})
-    if (*name != "Identity" && !FCryptFilters.count(*name)) throw EkwPDFException();
+  std::string stringFilter, fileFilter;
+  ReadCryptFilters(ADictionary, 32, stringFilter, fileFilter);
   // The file key is 32 bytes whatever a filter says.
   FKeyLength = 32;
   for (auto& [name, method] : FCryptFilters)

@@ -79,6 +79,23 @@ void TkwPDFCustomEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADi
   FStringMethod = FStreamMethod = FEmbeddedFileMethod = FCryptMethodVersion;
 }
 
+void TkwPDFCustomEncryptionAlgorithm::ReadCryptFilters(const TkwPDFDictionary& ADictionary, int32_t AMaxKeyBytes,
+                                                       std::string& AStringFilter, std::string& AFileFilter) {
+  const TkwPDFDictionary* filters = ADictionary.GetDictionary("CF");
+  FStreamFilterName = ADictionary.GetName("StmF");
+  AStringFilter = ADictionary.GetName("StrF");
+  AFileFilter = ADictionary.GetName("EFF");
+  if (FStreamFilterName.empty()) FStreamFilterName = "Identity";
+  if (AStringFilter.empty()) AStringFilter = "Identity";
+  if (AFileFilter.empty()) AFileFilter = FStreamFilterName;
+  if (filters)
+    for (const std::string& name : filters->Keys())
+      if (name != "Identity" && filters->GetDictionary(name))
+        FCryptFilters[name] = ReadCryptFilter(filters, name, AMaxKeyBytes);
+  for (const std::string* name : {&FStreamFilterName, &AStringFilter, &AFileFilter})
+    if (*name != "Identity" && !FCryptFilters.count(*name)) throw EkwPDFException();
+}
+
 TkwPDFCryptMethodVersion TkwPDFCustomEncryptionAlgorithm::ReadCryptFilter(const TkwPDFDictionary* AFilters,
                                                                           const std::string& AName,
                                                                           int32_t AMaxKeyBytes) {
@@ -273,18 +290,8 @@ void TkwPDF40BitEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADic
 void TkwPDFMixedEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADictionary) {
   TkwPDFRC4BasedEncryptionAlgorithm::ReadDictionary(ADictionary);
   if (!ADictionary.Contains("Length")) FKeyLength = 16;
-  const TkwPDFDictionary* filters = ADictionary.GetDictionary("CF");
-  FStreamFilterName = ADictionary.GetName("StmF");
-  std::string stringFilter = ADictionary.GetName("StrF");
-  std::string fileFilter = ADictionary.GetName("EFF");
-  if (FStreamFilterName.empty()) FStreamFilterName = "Identity";
-  if (stringFilter.empty()) stringFilter = "Identity";
-  if (fileFilter.empty()) fileFilter = FStreamFilterName;
-  if (filters)
-    for (const std::string& name : filters->Keys())
-      if (name != "Identity" && filters->GetDictionary(name)) FCryptFilters[name] = ReadCryptFilter(filters, name, 16);
-  for (const std::string* name : {&FStreamFilterName, &stringFilter, &fileFilter})
-    if (*name != "Identity" && !FCryptFilters.count(*name)) throw EkwPDFException();
+  std::string stringFilter, fileFilter;
+  ReadCryptFilters(ADictionary, 16, stringFilter, fileFilter);
   FStreamMethod = MethodOf(FStreamFilterName);
   FStringMethod = MethodOf(stringFilter);
   FEmbeddedFileMethod = MethodOf(fileFilter);

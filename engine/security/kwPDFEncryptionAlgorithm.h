@@ -81,6 +81,10 @@ protected:
   TkwBytes ObjectKey(int32_t ANumber, int32_t AGeneration, bool AAES) const;
   TkwPDFCryptMethodVersion ReadCryptFilter(const TkwPDFDictionary* AFilters, const std::string& AName,
                                            int32_t AMaxKeyBytes);
+  // Reads "CF" and the filter names "StmF", "StrF" and "EFF" (Identity when
+  // absent; EFF defaults to StmF); a name without its filter is a format error.
+  void ReadCryptFilters(const TkwPDFDictionary& ADictionary, int32_t AMaxKeyBytes, std::string& AStringFilter,
+                        std::string& AFileFilter);
 
   TkwPDFDocumentPermissions FPermissions = 0;
   TkwPDFCryptMethodVersion FCryptMethodVersion = TkwPDFCryptMethodVersion::cmvV2;

@@ -8,21 +8,11 @@
 
 #include "platform/graphics/kwGraphicsError.h"
 
+#include "platform/imaging/kwJpegErrorManager.h"
+
 namespace kw::platform {
 
 namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr Base;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr AInfo) {
-  auto* manager = reinterpret_cast<ErrorManager*>(AInfo->err);
-  (*AInfo->err->format_message)(AInfo, manager->Message);
-  std::longjmp(manager->Jump, 1);
-}
 
 void OnMessage(j_common_ptr, int) {}  // warnings (corrupt data, premature end) are not fatal
 
@@ -35,7 +25,7 @@ struct JpegDecoder::Impl {
   JpegDecodeOptions Options;
   JpegHeaderInfo Header;
   jpeg_decompress_struct Info{};
-  ErrorManager Errors{};
+  JpegErrorManager Errors{};
   bool Created = false;
   bool Started = false;
   bool Failed = false;
@@ -59,7 +49,7 @@ struct JpegDecoder::Impl {
       Created = false;
     }
     Info.err = jpeg_std_error(&Errors.Base);
-    Errors.Base.error_exit = OnError;
+    Errors.Base.error_exit = OnJpegError;
     Errors.Base.emit_message = OnMessage;
     if (setjmp(Errors.Jump)) {
       Fail(Errors.Message);

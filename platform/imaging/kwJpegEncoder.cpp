@@ -10,30 +10,20 @@
 #include "platform/graphics/kwQtPrivate.h"
 #include "platform/imaging/kwImageEncoders.h"
 
+#include "platform/imaging/kwJpegErrorManager.h"
+
 namespace kw::platform {
 
 namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr Base;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr AInfo) {
-  auto* manager = reinterpret_cast<ErrorManager*>(AInfo->err);
-  (*AInfo->err->format_message)(AInfo, manager->Message);
-  std::longjmp(manager->Jump, 1);
-}
 
 // Runs the compression; returns false with AMessage set on a libjpeg error.
 // No C++ objects live in this frame across setjmp.
 bool Compress(const uint8_t* APixels, int AStride, int AWidth, int AHeight, int AComponents, int AQuality,
               unsigned char** AOut, unsigned long* AOutSize, char* AMessage) {
   jpeg_compress_struct info;
-  ErrorManager errors;
+  JpegErrorManager errors;
   info.err = jpeg_std_error(&errors.Base);
-  errors.Base.error_exit = OnError;
+  errors.Base.error_exit = OnJpegError;
   if (setjmp(errors.Jump)) {
     std::memcpy(AMessage, errors.Message, JMSG_LENGTH_MAX);
     jpeg_destroy_compress(&info);
