@@ -15,7 +15,7 @@ namespace {
 class TFixedFont : public TkwPDFObject, public IkwPDFTextFont {
 public:
   void SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& AOut) const override {
-    for (uint8_t b : AText) AOut.push_back({b, std::string(1, char(b)), 500});
+    for (uint8_t b : AText) AOut.push_back({b, std::string(1, char(b)), 500, b, {}});
   }
 };
 
@@ -24,7 +24,7 @@ class TDoubleByteFont : public TkwPDFObject, public IkwPDFTextFont {
 public:
   void SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& AOut) const override {
     for (size_t i = 0; i + 1 < AText.size(); i += 2)
-      AOut.push_back({uint32_t(AText[i] << 8 | AText[i + 1]), std::string{char(AText[i]), char(AText[i + 1])}, 1000});
+      AOut.push_back({uint32_t(AText[i] << 8 | AText[i + 1]), std::string{char(AText[i]), char(AText[i + 1])}, 1000, 0, {}});
   }
 };
 
