@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 
 namespace {
 

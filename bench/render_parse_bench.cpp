@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/base/kwPDFParser.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/base/kwPDFObjectParser.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
-#include "engine/render/kwPDFCommand.h"
-#include "engine/render/kwPDFFunction.h"
+#include "engine/content/kwPDFCommand.h"
+#include "engine/content/kwPDFFunction.h"
 
 using namespace kw;
 

@@ -12,4 +12,4 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fonts/kwFontTablesGenerator.py ${KW_FONT_DATA}
   COMMENT "Generating font tables"
   VERBATIM)
-target_sources(pagelark_engine PRIVATE ${KW_FONT_TABLES})
+target_sources(pagelark_fonts PRIVATE ${KW_FONT_TABLES})

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/base/kwPDFDocumentRepository.h"
 
 namespace kw {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/kwPDFParser.h"
+#include "engine/base/kwPDFObjectParser.h"
 #include "engine/base/kwPDFUtils.h"
 
 namespace kw {

@@ -115,7 +115,7 @@ bool TkwPDFRectangle::Intersects(const TkwPDFRectangle& O) const {
   return FLeft <= O.FRight && O.FLeft <= FRight && FBottom <= O.FTop && O.FBottom <= FTop;
 }
 
-TkwPDFRectangle TkwPDFRectangle::Inflate(float A) const {
+TkwPDFRectangle TkwPDFRectangle::Shrink(float A) const {
   if (Width() < 2 * A || Height() < 2 * A) return *this;
   return {FLeft + A, FBottom + A, FRight - A, FTop - A};
 }

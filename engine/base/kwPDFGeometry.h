@@ -84,7 +84,7 @@ struct TkwPDFRectangle {
   bool operator==(const TkwPDFRectangle& AOther) const { return Equal(AOther, 0.001f); }
   bool Contains(TkwPointF APoint) const;
   bool Intersects(const TkwPDFRectangle& AOther) const;
-  TkwPDFRectangle Inflate(float AAmount) const;
+  TkwPDFRectangle Shrink(float AAmount) const;
 };
 
 struct TkwPDFRange {

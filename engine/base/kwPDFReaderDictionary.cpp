@@ -1,7 +1,6 @@
 #include "engine/base/kwPDFReaderDictionary.h"
 
-#include "engine/base/kwPDFDocumentRepository.h"
-#include "engine/base/kwPDFParser.h"
+#include "engine/base/kwPDFObjectParser.h"
 
 namespace kw {
 
@@ -33,7 +32,7 @@ int32_t TkwPDFReaderDictionary::GetObjectNumber(std::string_view AKey) const {
   return value->Number();
 }
 
-TkwPDFBase* TkwPDFReaderObjectStream::Element(size_t AIndex, TkwPDFDocumentRepository* ARepository) {
+TkwPDFBase* TkwPDFReaderObjectStream::Element(size_t AIndex, TkwPDFCustomRepository* ARepository) {
   if (AIndex >= FEntries.size()) return nullptr;
   if (!FParsed[AIndex]) {
     FParsed[AIndex] = true;

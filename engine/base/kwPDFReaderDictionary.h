@@ -1,26 +1,26 @@
 #pragma once
 // Objects as the reader keeps them: dictionaries that resolve references
 // through the repository, and decoded object streams.
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 
-class TkwPDFDocumentRepository;
+class TkwPDFCustomRepository;
 
 // A dictionary read from a file: look-ups follow indirect references.
 class TkwPDFReaderDictionary : public TkwPDFDictionary {
 public:
-  explicit TkwPDFReaderDictionary(TkwPDFDocumentRepository* ARepository) : FRepository(ARepository) {}
+  explicit TkwPDFReaderDictionary(TkwPDFCustomRepository* ARepository) : FRepository(ARepository) {}
   TkwPDFBase* GetObject(std::string_view AKey) const override;
   bool TryGetArray(std::string_view AKey, TkwPDFArray*& AValue) const override;
   // Replaces reference elements by the objects they point to.
   void PrepareArray(TkwPDFArray* AArray) const override;
   // The stored value's object number; kwInvalidValue when absent or 0.
   int32_t GetObjectNumber(std::string_view AKey) const;
-  TkwPDFDocumentRepository* Repository() const { return FRepository; }
+  TkwPDFCustomRepository* Repository() const { return FRepository; }
 
 private:
-  TkwPDFDocumentRepository* FRepository;
+  TkwPDFCustomRepository* FRepository;
 };
 
 // An object stream: its decoded data and the table of its elements, each
@@ -38,7 +38,7 @@ public:
   size_t Count() const { return FEntries.size(); }
   // The element at AIndex (nullptr when it cannot be read); the caller holds
   // the repository's lock.
-  TkwPDFBase* Element(size_t AIndex, TkwPDFDocumentRepository* ARepository);
+  TkwPDFBase* Element(size_t AIndex, TkwPDFCustomRepository* ARepository);
   // The stream the elements were read from.
   TkwPDFStream* Stream() const { return FStream.get(); }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "platform/kwTaskPool.h"
 
 namespace kw {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/kwPDFBase.h"
+#include "engine/base/kwPDFReferencedObject.h"
 #include "engine/base/kwPDFGeometry.h"
 
 namespace kw {

@@ -1,6 +1,6 @@
 #include "engine/filters/kwPDFImageFilters.h"
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 

@@ -2,7 +2,7 @@
 // The PNG and TIFF predictors that Flate and LZW data may carry.
 #include <cstdint>
 
-#include "engine/base/kwPDFBase.h"
+#include "engine/base/kwPDFReferencedObject.h"
 
 namespace kw {
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <utility>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/filters/kwPDFASCIIFilters.h"
-#include "engine/filters/kwPDFCCITTFax.h"
-#include "engine/filters/kwPDFFlateLZW.h"
+#include "engine/filters/kwPDFCCITTFaxDecodeFilter.h"
+#include "engine/filters/kwPDFFlateLZWDecodeFilter.h"
 #include "engine/filters/kwPDFImageFilters.h"
-#include "engine/filters/kwPDFRunLength.h"
+#include "engine/filters/kwPDFRunLengthDecodeFilter.h"
 
 namespace kw {
 
@@ -147,6 +147,12 @@ TkwBytes TkwPDFStreamFilter::Unpredict(const TkwBytes& AData, int APredictor, in
   } catch (const EkwPDFAbortException&) {
     return {};
   }
+}
+
+void kwRegisterStreamFilters() {
+  TkwPDFStream::SetDecoder([](const TkwPDFDictionary& ADictionary, const TkwBytes& AData, bool AStopAtImageFilters) {
+    return TkwPDFStreamFilter::DecodeStream(ADictionary, AData, AStopAtImageFilters);
+  });
 }
 
 }  // namespace kw

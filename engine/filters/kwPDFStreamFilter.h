@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/kwPDFBase.h"
+#include "engine/base/kwPDFReferencedObject.h"
 #include "engine/base/kwPDFExceptions.h"
 
 namespace kw {
@@ -93,5 +93,9 @@ public:
                             int AColumns);
   static size_t OutputLimit() { return kwPDFStreamOutputLimit; }
 };
+
+// Lets TkwPDFStream::UncompressData (engine/base) run the filter chain above.
+// Idempotent; the document repository calls it before it reads a file.
+void kwRegisterStreamFilters();
 
 }  // namespace kw

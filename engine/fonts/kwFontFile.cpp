@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "engine/fonts/kwFontFileStream.h"
-#include "engine/fonts/kwPDFType1FontCFF.h"
+#include "engine/fonts/kwFontDataReader.h"
+#include "engine/fonts/kwType1FontCompactFontProgram.h"
 
 namespace kw {
 

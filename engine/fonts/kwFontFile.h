@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/base/kwPDFGeometry.h"
-#include "engine/fonts/kwFontFileCMap.h"
+#include "engine/fonts/kwFontFileCMapTable.h"
 #include "engine/fonts/kwFontFileTable.h"
 
 namespace kw {

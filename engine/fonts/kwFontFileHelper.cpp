@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/base/kwPDFExceptions.h"
-#include "engine/fonts/kwFontFileStream.h"
+#include "engine/fonts/kwFontDataReader.h"
 
 namespace kw {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/fonts/kwFontFile.h"
-#include "engine/fonts/kwPDFType1FontCFF.h"
+#include "engine/fonts/kwType1FontCompactFontProgram.h"
 
 namespace kw {
 

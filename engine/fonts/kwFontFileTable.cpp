@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/fonts/kwFontFile.h"
-#include "engine/fonts/kwFontFileCMap.h"
-#include "engine/fonts/kwFontFileStream.h"
+#include "engine/fonts/kwFontFileCMapTable.h"
+#include "engine/fonts/kwFontDataReader.h"
 
 namespace kw {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/kwPDFBase.h"
+#include "engine/base/kwPDFReferencedObject.h"
 
 namespace kw {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/kwPDFParser.h"
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjectParser.h"
+#include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 

@@ -1,7 +1,7 @@
 #include "engine/fonts/kwPDFFontEncoding.h"
 
-#include "engine/base/kwPDFDocumentRepository.h"
-#include "engine/fonts/kwPDFCharacterMappingPredefined.h"
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/fonts/kwPDFPredefinedCMaps.h"
 
 namespace kw {
 

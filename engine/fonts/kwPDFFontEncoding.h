@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts/kwPDFCharacterMapping.h"
-#include "engine/fonts/kwPDFFontCIDSystemInfo.h"
+#include "engine/fonts/kwPDFCIDSystemInfo.h"
 #include "engine/fonts/kwPDFFontTables.h"
 #include "engine/model/kwPDFObject.h"
 

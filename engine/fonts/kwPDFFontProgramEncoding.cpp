@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/fonts/kwPDFFont.h"
+#include "engine/fonts/kwPDFCustomFont.h"
 #include "engine/fonts/kwPDFFontDescriptor.h"
-#include "engine/fonts/kwPDFType1Font.h"
+#include "engine/fonts/kwPDFType1FontClassicFontProgram.h"
 
 namespace kw {
 namespace {

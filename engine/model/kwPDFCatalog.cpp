@@ -1,6 +1,6 @@
 #include "engine/model/kwPDFCatalog.h"
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 
 namespace kw {
 

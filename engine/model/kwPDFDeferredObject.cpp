@@ -1,6 +1,6 @@
 #include "engine/model/kwPDFDeferredObject.h"
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 
 namespace kw {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 
 namespace kw {
 

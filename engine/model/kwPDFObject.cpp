@@ -1,6 +1,6 @@
 #include "engine/model/kwPDFObject.h"
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/base/kwPDFUtils.h"
 
 namespace kw {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/model/kwPDFDocumentChanges.h"
 
 namespace kw {

@@ -31,7 +31,4 @@ public:
   static const TkwPDFObjectCreator* GetObjectClass(const std::string& ATypeName);
 };
 
-// Registers the creators of every area once per process.
-void kwRegisterModelClasses();
-
 }  // namespace kw

@@ -1,9 +1,9 @@
 #include "engine/model/kwPDFPage.h"
 
+#include <atomic>
 #include <cmath>
 
-#include "engine/base/kwPDFDocumentRepository.h"
-#include "engine/render/kwPDFCommandStreamParser.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 
 namespace kw {
 
@@ -78,20 +78,27 @@ void TkwPDFPageContents::ReplaceData(TkwBytes AData) {
   PropertyChanged();
 }
 
+namespace {
+std::atomic<TkwPDFPageData::TContentParser> GContentParser{nullptr};
+}
+
+void TkwPDFPageData::SetContentParser(TContentParser AParser) {
+  GContentParser.store(AParser, std::memory_order_release);
+}
+
 TkwPDFCommandList* TkwPDFPageData::Commands() {
   std::lock_guard lock(FCommandsLock);
-  if (!FCommands) {
-    TkwPDFRef<TkwPDFCommandList> commands(new TkwPDFCommandList());
-    auto* page = dynamic_cast<TkwPDFPage*>(Parent());
-    TkwPDFCommandStreamParser::Parse(GetRepository(), CommandsData(), *commands, page ? page->Resources() : nullptr);
-    FCommands = commands;
+  if (!FCommands.List) {
+    TContentParser parse = GContentParser.load(std::memory_order_acquire);
+    if (!parse) throw EkwPDFException("no content parser is registered");
+    FCommands = parse(*this);
   }
-  return FCommands.get();
+  return FCommands.List;
 }
 
 void TkwPDFPageData::ClearCommands() {
   std::lock_guard lock(FCommandsLock);
-  FCommands.reset();
+  FCommands = {};
 }
 
 void TkwPDFPageData::ReplaceCommands(TkwBytes AData) {

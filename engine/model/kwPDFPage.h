@@ -61,13 +61,24 @@ public:
   TkwPDFCommandList* Commands();
   void ClearCommands();
 
+  // Commands live above the model (engine/content): the content area
+  // registers the parser that Commands() runs (kwRegisterContentParser, done
+  // by kwRegisterModelClasses). The model keeps the list it returns without
+  // knowing its type: Owner keeps it alive, List is what Commands() hands out.
+  struct TParsedContent {
+    TkwPDFRef<TkwPDFReferencedObject> Owner;
+    TkwPDFCommandList* List = nullptr;
+  };
+  using TContentParser = TParsedContent (*)(TkwPDFPageData& APageData);
+  static void SetContentParser(TContentParser AParser);
+
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
 private:
   TkwPDFDictionaryRef FDictionary;
   TkwPDFRef<TkwPDFPageContents> FContents{new TkwPDFPageContents(this)};
-  TkwPDFRef<TkwPDFCommandList> FCommands;
+  TParsedContent FCommands;
   std::mutex FCommandsLock;
 };
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/base/kwPDFBase.h"
+#include "engine/base/kwPDFReferencedObject.h"
 
 namespace kw {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/security/kwPDFEncryptionAlgorithm.h"
 
 namespace kw {

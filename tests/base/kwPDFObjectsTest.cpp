@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/base/kwPDFUtils.h"
 
 using namespace kw;
@@ -165,7 +165,7 @@ TEST(Geometry, MatrixOperations) {
   EXPECT_TRUE(TkwPDFTransformationMatrix().IsNull());
   EXPECT_FALSE(TkwPDFTransformationMatrix().IsIdentity());
   EXPECT_THROW(TkwPDFTransformationMatrix(0, 0, 0, 0, 1, 1).Invert(), std::domain_error);
-  EXPECT_EQ(TkwPDFRectangle(0, 0, 10, 10).Inflate(6), TkwPDFRectangle(0, 0, 10, 10));
+  EXPECT_EQ(TkwPDFRectangle(0, 0, 10, 10).Shrink(6), TkwPDFRectangle(0, 0, 10, 10));
 }
 
 TEST(Task, ForEachRunsEveryIndexAndRethrows) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/base/kwPDFParser.h"
+#include "engine/base/kwPDFObjectParser.h"
 
 using namespace kw;
 

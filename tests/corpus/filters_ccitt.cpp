@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
 

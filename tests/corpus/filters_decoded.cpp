@@ -10,7 +10,7 @@
 #include <iterator>
 #include <set>
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/base/kwPDFUtils.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"

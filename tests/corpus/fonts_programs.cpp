@@ -13,10 +13,10 @@
 #include <set>
 #include <sstream>
 
-#include "engine/base/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/fonts/kwFontFileHelper.h"
-#include "engine/fonts/kwPDFType1Font.h"
-#include "engine/fonts/kwPDFType1FontCFF.h"
+#include "engine/fonts/kwPDFType1FontClassicFontProgram.h"
+#include "engine/fonts/kwType1FontCompactFontProgram.h"
 #include "platform/fonts/kwFontRegistry.h"
 
 using namespace kw;

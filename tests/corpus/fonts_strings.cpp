@@ -3,11 +3,11 @@
 // the rest as a fixed sample (every file with PAGELARK_CORPUS_FULL=1).
 #include <gtest/gtest.h>
 
-#include "engine/fonts/kwPDFFont.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
-#include "engine/render/kwPDFCommand.h"
-#include "engine/render/kwPDFCommandText.h"
+#include "engine/content/kwPDFCommand.h"
+#include "engine/content/kwPDFCommandText.h"
 #include "support/kwPDFTemplate.h"
 
 using namespace kw;

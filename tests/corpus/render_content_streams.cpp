@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
-#include "engine/render/kwPDFCommand.h"
-#include "engine/render/kwPDFCommandPaint.h"
+#include "engine/content/kwPDFCommand.h"
+#include "engine/content/kwPDFCommandPaint.h"
 #include "support/kwPDFTemplate.h"
 
 using namespace kw;

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "../render/kwRecordingInterpreter.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 
 TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/base/kwPDFTypes.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/filters/kwPDFStreamFilter.h"
 
 using namespace kw;

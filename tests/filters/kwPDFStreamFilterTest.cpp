@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "engine/base/kwPDFTypes.h"
-#include "engine/filters/kwPDFFlateLZW.h"
+#include "engine/base/kwPDFObjects.h"
+#include "engine/filters/kwPDFFlateLZWDecodeFilter.h"
 #include "engine/filters/kwPDFStreamFilter.h"
 
 using namespace kw;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "engine/fonts/kwFontFileHelper.h"
-#include "engine/fonts/kwPDFType1FontCFF.h"
+#include "engine/fonts/kwType1FontCompactFontProgram.h"
 #include "kwFontFileTestSupport.h"
 
 using namespace kw;

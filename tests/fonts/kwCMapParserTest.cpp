@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/fonts/kwPDFCharacterMapping.h"
-#include "engine/fonts/kwPDFCharacterMappingPredefined.h"
+#include "engine/fonts/kwPDFPredefinedCMaps.h"
 #include "engine/fonts/kwPDFFontEncoding.h"
 
 using namespace kw;

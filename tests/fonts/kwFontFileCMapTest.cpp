@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fonts/kwFontFile.h"
-#include "engine/fonts/kwFontFileStream.h"
+#include "engine/fonts/kwFontDataReader.h"
 
 using namespace kw;
 

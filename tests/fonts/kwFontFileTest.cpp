@@ -157,9 +157,11 @@ TEST(FontFile, SubsetOfAnInstalledFontLoads) {
   EXPECT_LT(subset->Data().size(), data.size() / 4);
   TkwFontFile parsed(subset->Data());
   EXPECT_EQ(parsed.GlyphCount(), file.GlyphCount());
-  for (auto [glyph, c] : mapping)
-    if (file.GlyphTable()->FGlyphs.count(glyph))
+  for (auto [glyph, c] : mapping) {
+    if (file.GlyphTable()->FGlyphs.count(glyph)) {
       EXPECT_EQ(parsed.GlyphTable()->FGlyphs.at(glyph).Data, file.GlyphTable()->FGlyphs.at(glyph).Data);
+    }
+  }
   EXPECT_EQ(FreeTypeGlyphCount(subset->Data()), file.GlyphCount());
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts/kwFontFile.h"
-#include "engine/fonts/kwFontFileStream.h"
+#include "engine/fonts/kwFontDataReader.h"
 #include "platform/fonts/kwFontRegistry.h"
 
 namespace kwtest {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/fonts/kwPDFFont.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/document/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 
 using namespace kw;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/fonts/kwPDFFontEncoding.h"
-#include "engine/fonts/kwPDFFontGlyphRun.h"
-#include "engine/fonts/kwPDFFontUnicodeConverter.h"
+#include "engine/fonts/kwPDFGlyphRun.h"
+#include "engine/fonts/kwPDFUnicodeConverter.h"
 
 using namespace kw;
 

@@ -2,10 +2,10 @@
 // code to glyph, width and Unicode text, and the dictionaries that are wrong.
 #include <gtest/gtest.h>
 
-#include "engine/fonts/kwPDFFontType0.h"
-#include "engine/fonts/kwPDFFontType1.h"
-#include "engine/fonts/kwPDFFontType3.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/fonts/kwPDFType0Font.h"
+#include "engine/fonts/kwPDFType1Font.h"
+#include "engine/fonts/kwPDFType3Font.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/model/kwPDFResources.h"
 #include "support/kwPDFTemplate.h"

@@ -2,8 +2,8 @@
 // PFB/PFM files, and hostile programs.
 #include <gtest/gtest.h>
 
-#include "engine/base/kwPDFTypes.h"
-#include "engine/fonts/kwPDFType1Font.h"
+#include "engine/base/kwPDFObjects.h"
+#include "engine/fonts/kwPDFType1FontClassicFontProgram.h"
 #include "kwFontFileTestSupport.h"
 
 using namespace kw;
@@ -185,7 +185,9 @@ TEST(Type1Font, HostileProgramsEndWithoutAFont) {
   for (const char* p : programs) {
     auto data = TkwType1FontFileData::Create(Bytes(p), int64_t(std::string(p).size()), 0, 0);
     auto font = TkwPDFType1FontClassicFontProgram::Parse("F", data);
-    if (font) EXPECT_TRUE(font->FCharStrings.empty()) << p;
+    if (font) {
+      EXPECT_TRUE(font->FCharStrings.empty()) << p;
+    }
   }
   // A cipher part shorter than four bytes gives no font and no crash.
   TkwBytes shortCipher = Bytes(std::string(kSmallClearText) + "ab");

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 
 using namespace kw;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/model/kwPDFDocument.h"
-#include "engine/render/kwPDFCommandStreamParser.h"
-#include "engine/render/kwPDFXForm.h"
+#include "engine/document/kwPDFDocument.h"
+#include "engine/content/kwPDFCommandStreamParser.h"
+#include "engine/content/kwPDFXForm.h"
 #include "kwRecordingInterpreter.h"
 #include "support/kwPDFTemplate.h"
 

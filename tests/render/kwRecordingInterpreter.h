@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/kwPDFCommandInterpreter.h"
+#include "engine/render/kwPDFCustomCommandInterpreter.h"
 
 namespace kwtest {
 

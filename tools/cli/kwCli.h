@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/kwPDFDocumentRepository.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/document/kwPDFDocument.h"
 
 namespace kw::cli {
 

@@ -1,0 +1,254 @@
+#include "engine/document/kwPDFDocument.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "engine/document/kwPDFModelRegistration.h"
+#include "engine/model/kwPDFObjectFactory.h"
+#include "engine/security/kwPDFEncryptionInfo.h"
+
+namespace kw {
+
+TkwPDFDocument::TkwPDFDocument() {
+  kwRegisterModelClasses();
+  CreateEmpty();
+}
+
+TkwPDFDocument::~TkwPDFDocument() {
+  OnGetPassword = nullptr;
+  OnLoaded = nullptr;
+  OnUnloaded = nullptr;
+  OnChanged = nullptr;
+  if (FRepository) {
+    FRepository->OnChanged = nullptr;
+    FRepository->OnBeginUpdate = nullptr;
+    FRepository->OnEndUpdate = nullptr;
+  }
+  FCatalog.reset();
+  FInformation.reset();
+  if (FRepository) FRepository->Clear();
+}
+
+void TkwPDFDocument::CreateEmpty() {
+  if (FRepository) {
+    FRepository->OnChanged = nullptr;
+    FRepository->Clear();
+  }
+  FCatalog.reset();
+  FInformation.reset();
+  FRepository = new TkwPDFDocumentRepository(TkwBytes{});
+  FRepository->OnChanged = [this](TkwPDFDocumentChanges AChanges) { Changed(AChanges); };
+  FRepository->OnBeginUpdate = [this] { BeginUpdate(); };
+  FRepository->OnEndUpdate = [this] { EndUpdate(); };
+  FCatalog = new TkwPDFCatalog(FRepository->Parent());
+  FRepository->SetCatalog(FCatalog.get());
+  FInformation = new TkwPDFDocumentInformation(FRepository->Parent());
+  FSecurityOptions.Reset();
+  FSignatureOptions.Reset();
+}
+
+void TkwPDFDocument::Clear() {
+  FID.clear();
+  FSecondID.clear();
+  FLoadInfo = {};
+  CreateEmpty();
+  FChanges = {};
+  FNeedClearedNotification = true;
+  Notify();
+}
+
+void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
+  std::ifstream in(AFileName, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("Cannot open file: " + AFileName);
+  std::streamoff size = in.tellg();
+  if (size < 0) throw std::runtime_error("Cannot read file: " + AFileName);
+  TkwBytes data(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
+    throw std::runtime_error("Cannot read file: " + AFileName);
+  LoadBytes(std::move(data), AFileName);
+}
+
+void TkwPDFDocument::LoadFromStream(TkwBytes AData) { LoadBytes(std::move(AData), {}); }
+
+void TkwPDFDocument::LoadBytes(TkwBytes AData, const std::string& AFileName) {
+  Clear();
+  try {
+    int64_t size = static_cast<int64_t>(AData.size());
+    FCatalog.reset();
+    FInformation.reset();
+    FRepository->OnChanged = nullptr;
+    FRepository = new TkwPDFDocumentRepository(std::move(AData));
+    FRepository->OnChanged = [this](TkwPDFDocumentChanges AChanges) { Changed(AChanges); };
+    FRepository->OnBeginUpdate = [this] { BeginUpdate(); };
+    FRepository->OnEndUpdate = [this] { EndUpdate(); };
+    FLoadInfo = {AFileName, &FRepository->FileData()};
+    TkwPDFPasswordCallback ask;
+    if (OnGetPassword) ask = [this](std::u16string& APassword) { return OnGetPassword(*this, APassword); };
+    FRepository->Open(PasswordAttemptsLimit, ask);
+    try {
+      ReadModel();
+    } catch (const EkwPDFEncryptionException&) {
+      throw;
+    } catch (const std::exception&) {
+      // The structure read but the model did not: recover and read again.
+      FRepository->Reopen(PasswordAttemptsLimit, ask);
+      try {
+        ReadModel();
+      } catch (const EkwPDFAbortException&) {
+        throw EkwPDFException();
+      }
+    }
+    FInformation->FileName = AFileName;
+    FInformation->FileSize = size;
+  } catch (...) {
+    FLockCount = 0;
+    Clear();
+    throw;
+  }
+}
+
+void TkwPDFDocument::ReadModel() {
+  FRepository->ClearModel();
+  FCatalog = new TkwPDFCatalog(FRepository->Parent());
+  FRepository->SetCatalog(FCatalog.get());
+  FInformation = new TkwPDFDocumentInformation(FRepository->Parent());
+  FInformation->Version = FRepository->Version();
+  FID = FRepository->FirstDocumentID();
+  FSecondID = FRepository->SecondDocumentID();
+  BeginUpdate();
+  try {
+    FCatalog->Read(FRepository->GetObject(FRepository->RootNumber()));
+    if (FCatalog->Dictionary() == nullptr) TkwPDFUtils::Abort();
+    if (TkwPDFUtils::IsIntegerValid(FRepository->InfoNumber()))
+      FInformation->Read(kwAsDictionary(FRepository->GetObject(FRepository->InfoNumber())));
+    FSecurityOptions.Reset();
+    if (TkwPDFEncryptionInfo* encryption = FRepository->Encryption()) {
+      FSecurityOptions.Enabled = true;
+      FSecurityOptions.Algorithm = encryption->AlgorithmType();
+      FSecurityOptions.Permissions = encryption->PermissionSet();
+    }
+    FSignatureOptions.Reset();
+    FChanges = {};
+    FNeedLoadedNotification = true;
+  } catch (...) {
+    FLockCount = 0;
+    FNeedLoadedNotification = false;
+    throw;
+  }
+  EndUpdate();
+}
+
+void TkwPDFDocument::EndUpdate() {
+  if (FLockCount > 0) --FLockCount;
+  if (FLockCount == 0) Notify();
+}
+
+void TkwPDFDocument::Changed(TkwPDFDocumentChanges AChanges) {
+  FChanges |= AChanges;
+  if (FLockCount == 0) Notify();
+}
+
+void TkwPDFDocument::Notify() {
+  if (FLockCount > 0) return;
+  FModified = FModified || FChanges.Contains(TkwPDFDocumentChange::dcModified);
+  if (FNeedClearedNotification) {
+    FModified = FChanges.Contains(TkwPDFDocumentChange::dcModified);
+    FNeedClearedNotification = false;
+    if (OnUnloaded) OnUnloaded(*this);
+  }
+  if (FNeedLoadedNotification && OnLoaded) {
+    FNeedLoadedNotification = false;
+    OnLoaded(*this, FLoadInfo);
+  }
+  if (!FChanges.Empty()) {
+    TkwPDFDocumentChanges changes = FChanges;
+    FChanges = {};
+    for (IkwPDFDocumentListener* listener : std::vector<IkwPDFDocumentListener*>(FListenerList))
+      listener->DocumentChanged(*this, changes);
+    if (OnChanged && !IsEmpty()) OnChanged(*this);
+  }
+}
+
+int TkwPDFDocument::PageCount() const { return FCatalog ? FCatalog->Pages().Count() : 0; }
+
+TkwPDFPage* TkwPDFDocument::PageInfo(int AIndex) const { return FCatalog->Pages().GetPage(AIndex); }
+
+bool TkwPDFDocument::IsEncrypted() const { return FRepository && FRepository->Encryption(); }
+
+bool TkwPDFDocument::AllowPrinting() const {
+  TkwPDFEncryptionInfo* e = FRepository ? FRepository->Encryption() : nullptr;
+  return !e || e->AllowPrinting();
+}
+
+bool TkwPDFDocument::AllowContentExtraction() const {
+  TkwPDFEncryptionInfo* e = FRepository ? FRepository->Encryption() : nullptr;
+  return !e || e->AllowContentExtraction();
+}
+
+void TkwPDFDocument::Append(TkwPDFDocument& ASource) {
+  std::vector<int> all;
+  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  if (!all.empty()) CopyPages(ASource, all, PageCount());
+}
+
+void TkwPDFDocument::Append(const std::string& AFileName) {
+  if (IsEmpty()) {
+    LoadFromFile(AFileName);
+    return;
+  }
+  TkwPDFDocument source;
+  source.OnGetPassword = OnGetPassword;
+  source.LoadFromFile(AFileName);
+  Append(source);
+}
+
+// ---- pages -------------------------------------------------------------------------
+
+int TkwPDFPages::Count() const { return FDocument.PageCount(); }
+
+TkwPDFPage* TkwPDFPages::Items(int AIndex) const { return FDocument.PageInfo(AIndex); }
+
+void TkwPDFPages::Delete(int AIndex) { FDocument.Catalog().Pages().Delete(AIndex); }
+
+void TkwPDFPages::Delete(const std::vector<int>& AIndexes) {
+  FDocument.BeginUpdate();
+  try {
+    for (int index : AIndexes) FDocument.Catalog().Pages().Delete(index);
+  } catch (...) {
+    FDocument.EndUpdate();
+    throw;
+  }
+  FDocument.EndUpdate();
+}
+
+void TkwPDFPages::Move(int ACurrentIndex, int ANewIndex) { FDocument.Catalog().Pages().Move(ACurrentIndex, ANewIndex); }
+
+void TkwPDFPages::Move(const std::vector<int>& ACurrentIndexes, int ANewIndex) {
+  FDocument.BeginUpdate();
+  try {
+    FDocument.Catalog().Pages().Move(ACurrentIndexes, ANewIndex);
+  } catch (...) {
+    FDocument.EndUpdate();
+    throw;
+  }
+  FDocument.EndUpdate();
+}
+
+void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource) {
+  std::vector<int> all;
+  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  Insert(AIndex, ASource, all);
+}
+
+void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource, int ASourceIndex) {
+  Insert(AIndex, ASource, std::vector<int>{ASourceIndex});
+}
+
+void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes) {
+  if (ASource.PageCount() == 0 || ASourceIndexes.empty()) return;
+  FDocument.CopyPages(ASource, ASourceIndexes, AIndex);
+}
+
+}  // namespace kw

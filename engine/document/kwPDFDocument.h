@@ -1,0 +1,144 @@
+#pragma once
+// The document: loads a file or stream (asking for a password when needed),
+// exposes pages, information and permissions, merges pages from other
+// documents, and tells its listeners what changed.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFCatalog.h"
+#include "engine/model/kwPDFDocumentInformation.h"
+#include "engine/security/kwPDFEncryptionAlgorithm.h"
+
+namespace kw {
+
+class TkwPDFDocument;
+
+struct TkwPDFDocumentLoadInfo {
+  std::string FileName;
+  const TkwBytes* FileStream = nullptr;  // the loaded bytes, owned by the repository
+};
+
+// Receives every change set of a document.
+class IkwPDFDocumentListener {
+public:
+  virtual ~IkwPDFDocumentListener() = default;
+  virtual void DocumentChanged(TkwPDFDocument& ADocument, TkwPDFDocumentChanges AChanges) = 0;
+};
+
+// Encryption settings used when saving.
+class TkwPDFSecurityOptions {
+public:
+  bool Enabled = false;
+  TkwPDFEncryptionAlgorithmType Algorithm = TkwPDFEncryptionAlgorithmType::eatRC128Bit;
+  TkwPDFDocumentPermissions Permissions = kwAllPermissions;
+  std::u16string OwnerPassword, UserPassword;
+  void Assign(const TkwPDFSecurityOptions& ASource) { *this = ASource; }
+  void Reset() { *this = TkwPDFSecurityOptions(); }
+};
+
+// Signature settings used when saving; filled in by the signature support.
+class TkwPDFSignatureOptions {
+public:
+  bool Enabled = false;
+  int EmbeddedSignatureCount() const { return 0; }
+  bool IsDocumentSigned() const { return EmbeddedSignatureCount() > 0; }
+  void Reset() { Enabled = false; }
+};
+
+// Page operations by index.
+class TkwPDFPages {
+public:
+  explicit TkwPDFPages(TkwPDFDocument& ADocument) : FDocument(ADocument) {}
+  int Count() const;
+  TkwPDFPage* Items(int AIndex) const;
+  void Delete(int AIndex);
+  // Deletes in the order given; each index refers to the order at that time.
+  void Delete(const std::vector<int>& AIndexes);
+  void Move(int ACurrentIndex, int ANewIndex);
+  void Move(const std::vector<int>& ACurrentIndexes, int ANewIndex);
+  // Copies pages of another document into this one at AIndex.
+  void Insert(int AIndex, TkwPDFDocument& ASource);
+  void Insert(int AIndex, TkwPDFDocument& ASource, int ASourceIndex);
+  void Insert(int AIndex, TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes);
+  void Add(TkwPDFDocument& ASource, int ASourceIndex) { Insert(Count(), ASource, ASourceIndex); }
+  void Add(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes) { Insert(Count(), ASource, ASourceIndexes); }
+
+private:
+  TkwPDFDocument& FDocument;
+};
+
+class TkwPDFDocument {
+public:
+  TkwPDFDocument();
+  ~TkwPDFDocument();
+  TkwPDFDocument(const TkwPDFDocument&) = delete;
+  TkwPDFDocument& operator=(const TkwPDFDocument&) = delete;
+
+  void LoadFromFile(const std::string& AFileName);
+  void LoadFromStream(TkwBytes AData);
+  void Clear();
+  // Appends every page of another document (loading it when this one is empty).
+  void Append(TkwPDFDocument& ASource);
+  void Append(const std::string& AFileName);
+
+  void BeginUpdate() { ++FLockCount; }
+  void EndUpdate();
+
+  int PageCount() const;
+  TkwPDFPage* PageInfo(int AIndex) const;
+  TkwPDFPages& Pages() { return FPages; }
+  TkwPDFCatalog& Catalog() const { return *FCatalog; }
+  TkwPDFDocumentInformation& Information() const { return *FInformation; }
+  TkwPDFDocumentRepository& Repository() const { return *FRepository; }
+  TkwPDFSecurityOptions& SecurityOptions() { return FSecurityOptions; }
+  TkwPDFSignatureOptions& SignatureOptions() { return FSignatureOptions; }
+  bool AllowPrinting() const;
+  bool AllowContentExtraction() const;
+  bool IsEncrypted() const;
+  bool Modified() const { return FModified; }
+  bool IsEmpty() const { return PageCount() == 0; }
+  const std::string& FirstDocumentID() const { return FID; }
+  const std::string& SecondDocumentID() const { return FSecondID; }
+  const TkwPDFDocumentLoadInfo& LoadInfo() const { return FLoadInfo; }
+
+  // 0 means unlimited.
+  int PasswordAttemptsLimit = 3;
+  // Asked for a password: fill it in and return true to try it.
+  std::function<bool(TkwPDFDocument& ASender, std::u16string& APassword)> OnGetPassword;
+  std::function<void(TkwPDFDocument& ASender)> OnChanged;
+  std::function<void(TkwPDFDocument& ASender, const TkwPDFDocumentLoadInfo& AInfo)> OnLoaded;
+  std::function<void(TkwPDFDocument& ASender)> OnUnloaded;
+
+  void AddListener(IkwPDFDocumentListener* AListener) { FListenerList.push_back(AListener); }
+  void RemoveListener(IkwPDFDocumentListener* AListener) { std::erase(FListenerList, AListener); }
+
+  // Collects a change report; notifies unless an update is running.
+  void Changed(TkwPDFDocumentChanges AChanges);
+
+private:
+  friend class TkwPDFPages;
+  void LoadBytes(TkwBytes AData, const std::string& AFileName);
+  void CreateEmpty();
+  void ReadModel();
+  void Notify();
+  void CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex);
+
+  TkwPDFRef<TkwPDFDocumentRepository> FRepository;
+  TkwPDFRef<TkwPDFCatalog> FCatalog;
+  TkwPDFRef<TkwPDFDocumentInformation> FInformation;
+  TkwPDFPages FPages{*this};
+  TkwPDFSecurityOptions FSecurityOptions;
+  TkwPDFSignatureOptions FSignatureOptions;
+  std::vector<IkwPDFDocumentListener*> FListenerList;
+  TkwPDFDocumentLoadInfo FLoadInfo;
+  std::string FID, FSecondID;
+  TkwPDFDocumentChanges FChanges;
+  int FLockCount = 0;
+  bool FModified = false;
+  bool FNeedClearedNotification = false;
+  bool FNeedLoadedNotification = false;
+};
+
+}  // namespace kw

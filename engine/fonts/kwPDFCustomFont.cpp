@@ -1,0 +1,352 @@
+#include "engine/fonts/kwPDFCustomFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/base/kwPDFUtils.h"
+#include "engine/fonts/kwPDFSimpleFontDefaultWidths.h"
+#include "engine/fonts/kwPDFType0Font.h"
+#include "engine/fonts/kwPDFType1Font.h"
+#include "engine/fonts/kwPDFType3Font.h"
+#include "engine/fonts/kwPDFUnicodeConverter.h"
+
+namespace kw {
+
+namespace {
+
+TkwPDFFontProgramEncodingReader& ProgramEncodingReader() {
+  static TkwPDFFontProgramEncodingReader reader;
+  return reader;
+}
+
+std::mutex& ProgramEncodingLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+void kwSetFontProgramEncodingReader(TkwPDFFontProgramEncodingReader AReader) {
+  std::lock_guard lock(ProgramEncodingLock());
+  ProgramEncodingReader() = std::move(AReader);
+}
+
+std::shared_ptr<const std::vector<std::string>> kwReadFontProgramEncoding(const TkwPDFCustomFontDescriptor& ADescriptor) {
+  TkwPDFFontProgramEncodingReader reader;
+  {
+    std::lock_guard lock(ProgramEncodingLock());
+    reader = ProgramEncodingReader();
+  }
+  if (!reader || !ADescriptor.HasFontProgram()) return nullptr;
+  try {
+    return reader(ADescriptor);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// ---- TkwPDFCustomFont ----
+
+TkwPDFCustomFont::TkwPDFCustomFont(TkwPDFObject* AParent)
+    : TkwPDFObject(AParent), FUniqueName(TkwPDFUtils::GenerateGUID()),
+      FFontDescriptor(new TkwPDFCustomFontDescriptor(this)) {}
+
+TkwPDFCustomFont::~TkwPDFCustomFont() {
+  std::vector<IkwPDFDocumentSharedObjectListener*> listeners = std::move(FListeners);
+  for (auto* listener : listeners) listener->SharedObjectDestroyed(this);
+}
+
+void TkwPDFCustomFont::AddListener(IkwPDFDocumentSharedObjectListener* AListener) {
+  if (AListener && std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
+    FListeners.push_back(AListener);
+}
+
+void TkwPDFCustomFont::RemoveListener(IkwPDFDocumentSharedObjectListener* AListener) {
+  FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), AListener), FListeners.end());
+}
+
+void TkwPDFCustomFont::SplitSubsetName(const std::string& ABaseFont, std::string& ASubsetName, std::string& AName) {
+  ASubsetName.clear();
+  AName = ABaseFont;
+  if (ABaseFont.size() < 7 || ABaseFont[6] != '+') return;
+  for (int i = 0; i < 6; ++i)
+    if (std::toupper(static_cast<unsigned char>(ABaseFont[i])) != ABaseFont[i]) return;
+  ASubsetName = ABaseFont.substr(0, 6);
+  AName = ABaseFont.substr(7);
+}
+
+void TkwPDFCustomFont::ReadFont(TkwPDFDictionary* ADictionary) {
+  if (!ADictionary) return;
+  FBaseFont = ADictionary->GetName("BaseFont");
+  if (FBaseFont.empty()) ADictionary->TryGetString("BaseFont", FBaseFont);
+  SplitSubsetName(FBaseFont, FSubsetName, FName);
+  ReadEncoding(ADictionary);
+  ReadWidths(GetWidthsDictionary(ADictionary));
+  double sum = 0;
+  size_t count = 0;
+  for (double w : FWidths)
+    if (w != 0 && TkwPDFUtils::IsDoubleValid(w)) {
+      sum += w;
+      ++count;
+    }
+  FAvgGlyphWidth = count ? static_cast<int16_t>(std::clamp(std::round(sum / count), -32768.0, 32767.0)) : 0;
+  ReadToUnicode(ADictionary);
+  ReadDescriptor(ADictionary);
+  ReadCompleted(ADictionary);
+}
+
+TkwPDFDictionary* TkwPDFCustomFont::GetDescriptorDictionary(TkwPDFDictionary* ADictionary) const {
+  return kwAsDictionaryOrStreamDictionary(ADictionary->GetObject("FontDescriptor"));
+}
+
+void TkwPDFCustomFont::ReadDescriptor(TkwPDFDictionary* ADictionary) {
+  TkwPDFDictionary* descriptor = GetDescriptorDictionary(ADictionary);
+  if (!descriptor) return;
+  FFontDescriptor = new TkwPDFCustomFontDescriptor(this, DescriptorKind());
+  FFontDescriptor->SetNumber(descriptor->Number());
+  FFontDescriptor->ReadDescriptor(descriptor, FBaseFont);
+}
+
+void TkwPDFCustomFont::ReadToUnicode(TkwPDFDictionary* ADictionary) {
+  TkwPDFStream* stream = kwAsStream(ADictionary->GetObject("ToUnicode"));
+  if (!stream) return;
+  try {
+    FToUnicode = new TkwPDFToUnicodeMap(stream->UncompressedData());
+  } catch (const std::exception&) {
+    FToUnicode.reset();
+  }
+}
+
+TkwPDFCharacterMapping* TkwPDFCustomFont::CMap() const {
+  std::lock_guard lock(FLazyLock);
+  if (!FCMap && !FCMapTried && FToUnicode) {
+    FCMapTried = true;
+    FCMap = TkwPDFCharacterMapping::Create(FToUnicode->Data());
+  }
+  return FCMap.get();
+}
+
+void TkwPDFCustomFont::SetCMap(TkwPDFCharacterMapping* AMapping) {
+  std::lock_guard lock(FLazyLock);
+  FCMap = AMapping;
+  FCMapTried = true;
+  FToUnicode = AMapping ? new TkwPDFToUnicodeMap(AMapping->Data()) : nullptr;
+}
+
+bool TkwPDFCustomFont::ForceBold() const {
+  return (FFontDescriptor->Flags() & TkwPDFCustomFontDescriptor::kForceBold) == TkwPDFCustomFontDescriptor::kForceBold;
+}
+
+bool TkwPDFCustomFont::Symbolic() const {
+  return (FFontDescriptor->Flags() & TkwPDFCustomFontDescriptor::kSymbolic) == TkwPDFCustomFontDescriptor::kSymbolic;
+}
+
+int32_t TkwPDFCustomFont::Weight() const {
+  if (ForceBold()) return 700;
+  return FFontDescriptor->HasData() ? static_cast<int32_t>(FFontDescriptor->FontWeight()) : 400;
+}
+
+uint8_t TkwPDFCustomFont::PitchAndFamily() const {
+  uint32_t flags = FFontDescriptor->Flags();
+  uint8_t value = (flags & TkwPDFCustomFontDescriptor::kFixedPitch) ? 1 : 2;
+  if (flags & TkwPDFCustomFontDescriptor::kSerif) value |= 0x10;
+  if (flags & TkwPDFCustomFontDescriptor::kScript) value |= 0x40;
+  return value;
+}
+
+double TkwPDFCustomFont::MaxGlyphWidth() const {
+  double max = 0;
+  for (double w : FWidths) max = std::max(max, w);
+  return max;
+}
+
+const TkwPDFFontMetricsMetadata& TkwPDFCustomFont::Metrics() const {
+  std::lock_guard lock(FLazyLock);
+  if (FMetrics.IsNull()) FMetrics = ComputeMetrics();
+  return FMetrics;
+}
+
+TkwPDFFontMetricsMetadata TkwPDFCustomFont::ComputeMetrics() const {
+  // The program's own figures come through the font program facade; without
+  // it the descriptor decides.
+  double ascent = FFontDescriptor->Ascent(), descent = FFontDescriptor->Descent();
+  if (ascent - descent > 2048) {
+    ascent *= 1000.0 / 2048;
+    descent *= 1000.0 / 2048;
+  }
+  return TkwPDFFontMetricsMetadata::Create(ascent, descent, 1000);
+}
+
+std::u16string TkwPDFCustomFont::CodeToUnicode(const TkwBytes& ACode, int32_t) const {
+  if (TkwPDFCharacterMapping* map = CMap()) {
+    TkwPDFCharacterMappingSearchResult r = map->FindCode(ACode, 0);
+    if (r.Found() && r.CID < 0 && static_cast<size_t>(r.CodeLength) == ACode.size()) return r.Value;
+  }
+  return {};
+}
+
+void TkwPDFCustomFont::SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& ACharacters) const {
+  for (TkwPDFShownGlyph& g : DecodeString(AText))
+    ACharacters.push_back({static_cast<uint32_t>(g.CharCode), std::string(g.Code.begin(), g.Code.end()), g.Width,
+                           g.GlyphIndex, std::move(g.Text)});
+}
+
+std::vector<TkwPDFShownGlyph> TkwPDFCustomFont::DecodeString(const TkwBytes& ABytes,
+                                                             const std::vector<double>* AAdjustments) const {
+  std::vector<TkwPDFShownGlyph> glyphs;
+  if (!FEncoding) return glyphs;
+  TkwPDFStringCommandData data = FEncoding->GetStringData(ABytes, AAdjustments);
+  glyphs.reserve(data.FCharCodes.size());
+  for (size_t i = 0; i < data.FCharCodes.size(); ++i) {
+    TkwPDFShownGlyph g;
+    g.Code = data.FCharCodes[i];
+    g.CharCode = i < data.FStr.size() ? data.FStr[i] : 0;
+    g.Offset = i < data.FOffsets.size() ? data.FOffsets[i] : 0;
+    FillGlyph(g);
+    g.Text = CodeToUnicode(g.Code, g.CharCode);
+    glyphs.push_back(std::move(g));
+  }
+  return glyphs;
+}
+
+TkwPDFGlyphRunRef TkwPDFCustomFont::CreateGlyphRun(const TkwBytes& ABytes, const std::vector<double>* AAdjustments) const {
+  TkwPDFGlyphRunRef run = IsComposite() ? TkwPDFGlyphRunRef(new TkwPDFCompositeFontGlyphRun())
+                                        : TkwPDFGlyphRunRef(new TkwPDFGlyphRun());
+  for (const TkwPDFShownGlyph& g : DecodeString(ABytes, AAdjustments))
+    run->Append(TkwPDFGlyph(g.GlyphIndex, g.Width, g.Offset));
+  return run;
+}
+
+// ---- TkwPDFSimpleFont ----
+
+void TkwPDFSimpleFont::ReadEncoding(TkwPDFDictionary* ADictionary) {
+  FFirstChar = std::clamp(ADictionary->GetInteger("FirstChar", 0), 0, 255);
+  FLastChar = std::clamp(ADictionary->GetInteger("LastChar", 255), 0, 255);
+  TkwPDFBase* value = ADictionary->GetObject("Encoding");
+  FEncoding = kwCreateSimpleFontEncoding(this, value, FBaseFont, ADictionary->Contains("Encoding"));
+  if (!FEncoding) FEncoding = new TkwPDFStandardEncoding(this);  // an ill-typed entry: the default
+}
+
+std::string TkwPDFSimpleFont::GetGlyphName(int32_t ACode) const {
+  return FEncoding ? SimpleEncoding()->GetGlyphName(ACode) : std::string(".notdef");
+}
+
+void TkwPDFSimpleFont::ReadWidths(TkwPDFDictionary* ADictionary) {
+  FWidths.clear();
+  TkwPDFArray* widths = kwAsArray(ADictionary->GetObject("Widths"));
+  if (widths && widths->Count() > 0) {
+    size_t count = std::min<size_t>(widths->Count(), 256);
+    TkwPDFDocumentRepository* repository = GetRepository();
+    for (size_t i = 0; i < count; ++i) {
+      TkwPDFBase* e = widths->GetElement(i);
+      if (repository && e && e->ObjectType() == TkwPDFBaseType::otIndirectReference) e = repository->ResolveReference(e);
+      auto* n = kwAsNumber(e);
+      FWidths.push_back(n && std::isfinite(n->AsDouble()) ? n->AsDouble() : kwInvalidValue);
+    }
+    return;
+  }
+  if (FFirstChar > FLastChar) return;
+  if (TkwPDFSimpleFontDefaultWidths::IsCourier(FBaseFont, IsTrueType())) {
+    FWidths.assign(static_cast<size_t>(FLastChar - FFirstChar + 1), 600);
+    return;
+  }
+  auto table = TkwPDFSimpleFontDefaultWidths::WidthsFor(FBaseFont);
+  if (table.empty()) return;
+  for (int32_t code = FFirstChar; code <= FLastChar; ++code) {
+    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidth(table, GetGlyphName(code & 0xFF));
+    FWidths.push_back(w < 0 ? 0 : w);
+  }
+  FUseDefaultWidths = true;
+}
+
+void TkwPDFSimpleFont::ReadCompleted(TkwPDFDictionary*) {
+  // The embedded program's own encoding, for encodings that defer to it.
+  if (FEncoding && FEncoding->ShouldUseEmbeddedFontEncoding() && FFontDescriptor->HasFontProgram())
+    if (auto table = kwReadFontProgramEncoding(*FFontDescriptor)) SimpleEncoding()->SetProgramEncoding(std::move(table));
+}
+
+double TkwPDFSimpleFont::GetCharacterWidth(int32_t ACharCode) const {
+  int64_t index = int64_t(ACharCode) - FFirstChar;
+  if (!FWidths.empty() && index >= 0 && index < static_cast<int64_t>(FWidths.size())) {
+    double w = FWidths[static_cast<size_t>(index)];
+    if (TkwPDFUtils::IsDoubleValid(w)) return w;
+  }
+  return FFontDescriptor->MissingWidth();
+}
+
+void TkwPDFSimpleFont::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
+  AGlyph.GlyphIndex = AGlyph.CharCode;
+  AGlyph.Width = GetCharacterWidth(AGlyph.CharCode);
+}
+
+std::u16string TkwPDFSimpleFont::CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const {
+  std::u16string text = TkwPDFCustomFont::CodeToUnicode(ACode, ACharCode);
+  if (!text.empty() || !FEncoding) return text;
+  text = TkwPDFUnicodeConverter::GlyphNameToText(GetGlyphName(ACharCode));
+  if (!text.empty()) return text;
+  char16_t c = TkwPDFUnicodeConverter::GetGlyphCode(*SimpleEncoding(), ACharCode);
+  return c ? std::u16string(1, c) : std::u16string();
+}
+
+// ---- creation ----
+
+TkwPDFCustomFontRef kwCreateFont(TkwPDFObject* AParent, TkwPDFDictionary* ADictionary) {
+  if (!ADictionary) return nullptr;
+  std::string subtype = ADictionary->GetName("Subtype");
+  bool hasBaseFont = ADictionary->Contains("BaseFont");
+  if (subtype.empty() && !hasBaseFont) return nullptr;
+  if (!hasBaseFont && subtype != "Type3") return nullptr;
+  std::string kind = subtype;
+  if (subtype == "Type0") {
+    kind.clear();
+    if (TkwPDFArray* descendants = kwAsArray(ADictionary->GetObject("DescendantFonts")); descendants && descendants->Count()) {
+      TkwPDFBase* first = descendants->GetElement(0);
+      if (TkwPDFDocumentRepository* repository = AParent ? AParent->GetRepository() : nullptr)
+        first = repository->ResolveReference(first);
+      if (TkwPDFDictionary* d = kwAsDictionary(first)) kind = d->GetName("Subtype");
+    }
+  }
+  TkwPDFCustomFontRef font;
+  if (kind == "TrueType")
+    font = new TkwPDFTrueTypeFont(AParent);
+  else if (kind == "Type1")
+    font = new TkwPDFType1Font(AParent);
+  else if (kind == "MMType1")
+    font = new TkwPDFMMType1Font(AParent);
+  else if (kind == "Type3")
+    font = new TkwPDFType3Font(AParent);
+  else if (kind == "CIDFontType0")
+    font = new TkwPDFCIDType0Font(AParent);
+  else if (kind == "CIDFontType2")
+    font = new TkwPDFCIDType2Font(AParent);
+  else if (subtype == "Type0")
+    font = new TkwPDFCIDType2Font(AParent);  // a descendant of unknown kind: read as CID TrueType
+  else
+    font = new TkwPDFUnknownFont(AParent, subtype);
+  font->Read(ADictionary);
+  return font;
+}
+
+void kwRegisterFontClasses() {
+  TkwPDFObjectFactory::RegisterClass(
+      "Font", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* /*AParent*/, const TkwPDFDeferredObjectInfo& AInfo,
+                 TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
+        if (!ADictionary) return nullptr;
+        TkwPDFDictionary* fontDictionary = kwAsDictionaryOrStreamDictionary(ADictionary->GetObject(AInfo.Name));
+        if (!fontDictionary) return nullptr;
+        std::lock_guard lock(ARepository.Lock());
+        if (TkwPDFUtils::IsIntegerValid(AInfo.Number))
+          if (TkwPDFObject* existing = ARepository.TryGetResolvedObject(AInfo.Number)) return TkwPDFObjectRef(existing);
+        try {
+          TkwPDFCustomFontRef font = kwCreateFont(ARepository.Parent(), fontDictionary);
+          if (font && TkwPDFUtils::IsIntegerValid(AInfo.Number)) font->SetNumber(AInfo.Number);
+          return TkwPDFObjectRef(font.get());
+        } catch (const std::exception&) {
+          // A font that cannot be read shows nothing; the page goes on.
+          return nullptr;
+        }
+      });
+}
+
+}  // namespace kw

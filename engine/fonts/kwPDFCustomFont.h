@@ -1,0 +1,188 @@
+#pragma once
+// Font dictionaries as model objects: the base of every font kind, simple
+// fonts and TrueType fonts, the decoding of shown strings into glyphs with
+// advances and Unicode text, and the creation of fonts from dictionaries.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/content/kwPDFTextFont.h"
+#include "engine/fonts/kwPDFCharacterMapping.h"
+#include "engine/fonts/kwPDFFontDescriptor.h"
+#include "engine/fonts/kwPDFFontEncoding.h"
+#include "engine/fonts/kwPDFGlyphRun.h"
+#include "engine/model/kwPDFObjectFactory.h"
+
+namespace kw {
+
+class TkwPDFDocumentRepository;
+
+struct TkwPDFFontMetricsMetadata {
+  double FAscent = 0, FDescent = 0, FEmSize = 0;
+  bool FIsNull = true;
+  static TkwPDFFontMetricsMetadata Create(double AAscent, double ADescent, double AEmSize) {
+    return {AAscent, ADescent, AEmSize, false};
+  }
+  bool IsNull() const { return FIsNull; }
+};
+
+// Told when a font goes away.
+class IkwPDFDocumentSharedObjectListener {
+public:
+  virtual ~IkwPDFDocumentSharedObjectListener() = default;
+  virtual void SharedObjectDestroyed(TkwPDFObject* AObject) = 0;
+};
+
+// One code of a shown string.
+struct TkwPDFShownGlyph {
+  TkwBytes Code;            // the code's bytes
+  int32_t CharCode = 0;     // simple fonts: the code; composite fonts: the CID
+  int32_t GlyphIndex = 0;   // simple fonts: the code; composite fonts: the glyph of the CID
+  double Width = 0;         // horizontal advance in glyph units (x WidthFactor for text space)
+  double VerticalAdvance = 0;  // vertical fonts: the w1y advance in glyph units (negative is downwards)
+  double Offset = 0;        // the TJ adjustment before the glyph, in thousandths
+  std::u16string Text;      // the Unicode text it stands for (may be empty)
+};
+
+class TkwPDFCustomFont : public TkwPDFObject, public IkwPDFTextFont {
+public:
+  explicit TkwPDFCustomFont(TkwPDFObject* AParent);
+  ~TkwPDFCustomFont() override;
+  std::string GetTypeName() const override { return "Font"; }
+  virtual std::string GetSubTypeName() const { return {}; }
+
+  // Reads the font dictionary: the encoding, widths, ToUnicode and descriptor.
+  void ReadFont(TkwPDFDictionary* ADictionary);
+
+  // ---- what text showing asks ----
+  // The width of a code (simple fonts) or CID (Type 0) in glyph units.
+  virtual double GetCharacterWidth(int32_t ACharCode) const = 0;
+  double WidthFactor() const override { return 0.001; }
+  virtual double HeightFactor() const { return 0.001; }
+  // What the interpreter asks (IkwPDFTextFont): DecodeString's codes as shown characters.
+  void SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& ACharacters) const override;
+  bool IsVertical() const { return FEncoding && FEncoding->IsVertical(); }
+  // Splits a shown string and gives each code its glyph, advance and text.
+  std::vector<TkwPDFShownGlyph> DecodeString(const TkwBytes& ABytes, const std::vector<double>* AAdjustments = nullptr) const;
+  // The glyphs of a shown string as a run (one- or two-byte codes).
+  TkwPDFGlyphRunRef CreateGlyphRun(const TkwBytes& ABytes, const std::vector<double>* AAdjustments = nullptr) const;
+  // The Unicode text of one code (with its CID for composite fonts).
+  virtual std::u16string CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const;
+
+  // ---- properties ----
+  int16_t AvgGlyphWidth() const { return FAvgGlyphWidth; }
+  const std::string& BaseFont() const { return FBaseFont; }
+  const std::string& Name() const { return FName; }
+  const std::string& SubsetName() const { return FSubsetName; }
+  const std::string& UniqueName() const { return FUniqueName; }
+  static constexpr int32_t BoldWeight() { return 700; }
+  TkwPDFCustomEncoding* Encoding() const { return FEncoding.get(); }
+  TkwPDFCustomFontDescriptor* FontDescriptor() const { return FFontDescriptor.get(); }
+  TkwPDFRectangle FontBBox() const { return FFontDescriptor->FontBBox(); }
+  // The ToUnicode map, parsed on first request; nullptr when there is none
+  // or it cannot be parsed.
+  TkwPDFCharacterMapping* CMap() const;
+  // Replaces the ToUnicode map (and its bytes).
+  void SetCMap(TkwPDFCharacterMapping* AMapping);
+  const TkwPDFToUnicodeMap* ToUnicode() const { return FToUnicode.get(); }
+  const std::vector<double>& Widths() const { return FWidths; }
+  bool ForceBold() const;
+  bool Symbolic() const;
+  bool Italic() const { return FFontDescriptor->ItalicAngle() != 0; }
+  int32_t Weight() const;
+  uint8_t PitchAndFamily() const;
+  double MaxGlyphWidth() const;
+  bool ShouldUseEmbeddedFontEncoding() const { return FEncoding && FEncoding->ShouldUseEmbeddedFontEncoding(); }
+  const TkwPDFFontMetricsMetadata& Metrics() const;
+
+  void AddListener(IkwPDFDocumentSharedObjectListener* AListener);
+  void RemoveListener(IkwPDFDocumentSharedObjectListener* AListener);
+
+  // Splits "ABCDEF+Name" into the subset tag and the name.
+  static void SplitSubsetName(const std::string& ABaseFont, std::string& ASubsetName, std::string& AName);
+
+protected:
+  void DoRead(TkwPDFDictionary* ADictionary) override { ReadFont(ADictionary); }
+  virtual TkwPDFFontDescriptorKind DescriptorKind() const { return TkwPDFFontDescriptorKind::Custom; }
+  virtual TkwPDFDictionary* GetDescriptorDictionary(TkwPDFDictionary* ADictionary) const;
+  virtual TkwPDFDictionary* GetWidthsDictionary(TkwPDFDictionary* ADictionary) const { return ADictionary; }
+  virtual void ReadWidths(TkwPDFDictionary* ADictionary) = 0;
+  virtual void ReadEncoding(TkwPDFDictionary* ADictionary) = 0;
+  virtual void ReadDescriptor(TkwPDFDictionary* ADictionary);
+  virtual void ReadToUnicode(TkwPDFDictionary* ADictionary);
+  virtual void ReadCompleted(TkwPDFDictionary* /*ADictionary*/) {}
+  virtual TkwPDFFontMetricsMetadata ComputeMetrics() const;
+  // The glyph of a code, its width and vertical advance.
+  virtual void FillGlyph(TkwPDFShownGlyph& AGlyph) const = 0;
+  virtual bool IsComposite() const { return false; }
+
+  int16_t FAvgGlyphWidth = 0;
+  mutable TkwPDFCharacterMappingRef FCMap;
+  mutable bool FCMapTried = false;
+  TkwPDFCustomEncodingRef FEncoding;
+  std::vector<IkwPDFDocumentSharedObjectListener*> FListeners;
+  mutable TkwPDFFontMetricsMetadata FMetrics;
+  std::string FName, FSubsetName;
+  TkwPDFRef<TkwPDFToUnicodeMap> FToUnicode;
+  std::string FUniqueName;
+  TkwPDFCustomFontDescriptorRef FFontDescriptor;
+  std::vector<double> FWidths;
+  std::string FBaseFont;
+  mutable std::recursive_mutex FLazyLock;
+};
+
+using TkwPDFCustomFontRef = TkwPDFRef<TkwPDFCustomFont>;
+
+// One-byte codes, glyph names through a simple encoding, a Widths array.
+class TkwPDFSimpleFont : public TkwPDFCustomFont {
+public:
+  using TkwPDFCustomFont::TkwPDFCustomFont;
+  double GetCharacterWidth(int32_t ACharCode) const override;
+  std::u16string CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const override;
+  TkwPDFSimpleFontEncoding* SimpleEncoding() const { return static_cast<TkwPDFSimpleFontEncoding*>(FEncoding.get()); }
+  int32_t FirstChar() const { return FFirstChar; }
+  int32_t LastChar() const { return FLastChar; }
+  bool UseDefaultWidths() const { return FUseDefaultWidths; }
+  // The glyph name of a code through the encoding.
+  std::string GetGlyphName(int32_t ACode) const;
+
+protected:
+  void ReadWidths(TkwPDFDictionary* ADictionary) override;
+  void ReadEncoding(TkwPDFDictionary* ADictionary) override;
+  void ReadCompleted(TkwPDFDictionary* ADictionary) override;
+  void FillGlyph(TkwPDFShownGlyph& AGlyph) const override;
+  virtual bool IsTrueType() const { return false; }
+
+  int32_t FFirstChar = 0;
+  int32_t FLastChar = 255;
+  bool FUseDefaultWidths = false;
+};
+
+class TkwPDFTrueTypeFont : public TkwPDFSimpleFont {
+public:
+  using TkwPDFSimpleFont::TkwPDFSimpleFont;
+  std::string GetSubTypeName() const override { return "TrueType"; }
+
+protected:
+  TkwPDFFontDescriptorKind DescriptorKind() const override { return TkwPDFFontDescriptorKind::TrueType; }
+  bool IsTrueType() const override { return true; }
+};
+
+// The built-in encoding of an embedded Type 1 or CFF program: 256 glyph
+// names by code (empty strings where the program has none), or nullptr
+// when the program cannot say. The font program layer installs the reader;
+// until then embedded programs' own encodings are not consulted.
+using TkwPDFFontProgramEncodingReader =
+    std::function<std::shared_ptr<const std::vector<std::string>>(const TkwPDFCustomFontDescriptor& ADescriptor)>;
+void kwSetFontProgramEncodingReader(TkwPDFFontProgramEncodingReader AReader);
+std::shared_ptr<const std::vector<std::string>> kwReadFontProgramEncoding(const TkwPDFCustomFontDescriptor& ADescriptor);
+
+// Creates and reads the font of a font dictionary; nullptr when the
+// dictionary makes no font (no Subtype and no BaseFont, or no BaseFont
+// outside Type 3). Raises what reading raises.
+TkwPDFCustomFontRef kwCreateFont(TkwPDFObject* AParent, TkwPDFDictionary* ADictionary);
+// Registers the "Font" creator with the model's object factory.
+void kwRegisterFontClasses();
+
+}  // namespace kw

@@ -1,0 +1,408 @@
+#include "engine/model/kwPDFDocumentRepository.h"
+
+#include "engine/filters/kwPDFStreamFilter.h"
+#include "engine/model/kwPDFObject.h"
+#include "engine/model/kwPDFResources.h"
+#include "engine/security/kwPDFEncryptionInfo.h"
+
+namespace kw {
+namespace {
+
+using U = TkwPDFUtils;
+
+// Removes a number from the loading set when a load ends, however it ends.
+struct TLoadingGuard {
+  std::unordered_set<int32_t>& Set;
+  int32_t Number;
+  ~TLoadingGuard() { Set.erase(Number); }
+};
+
+}  // namespace
+
+TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData) : FFile(std::move(AFileData)) {
+  kwRegisterStreamFilters();
+  FParser = new TkwPDFDocumentParser(this, &FFile);
+}
+
+TkwPDFDocumentRepository::~TkwPDFDocumentRepository() { Clear(); }
+
+void TkwPDFDocumentRepository::Clear() {
+  std::lock_guard lock(FLock);
+  ClearModel();
+  TkwPDFCustomRepository::Clear();
+  FOriginal.clear();
+  FXReferences.clear();
+  FTrailer.reset();
+  FEncryptDictionary.reset();
+  FEncryptionInfo.reset();
+}
+
+TkwPDFDictionary* TkwPDFDocumentRepository::CreateDictionary() { return new TkwPDFReaderDictionary(this); }
+
+IkwPDFEncryptionInfo* TkwPDFDocumentRepository::EncryptionInfo() const { return FEncryptionInfo.get(); }
+
+int32_t TkwPDFDocumentRepository::AddSlot(TkwPDFBase* AObject) {
+  std::lock_guard lock(FLock);
+  int32_t max = MaxObjectNumber();
+  int32_t number = max < INT32_MAX ? max + 1 : 1;
+  if (number < 1) number = 1;
+  // A file that uses the largest number leaves no room above it: take the
+  // first free number instead.
+  while (FReferences.Contains(number) && number < INT32_MAX) ++number;
+  AObject->SetNumber(number);
+  AObject->SetGeneration(0);
+  Add(number, AObject, true);
+  return number;
+}
+
+void TkwPDFDocumentRepository::RemoveCorruptedObjects() {
+  for (int32_t key : FReferences.Keys())
+    if (FReferences.Get(key)->ObjectType() != TkwPDFBaseType::otStreamElement) FReferences.Remove(key);
+}
+
+void TkwPDFDocumentRepository::Guarded(const std::function<void()>& AStep) {
+  try {
+    AStep();
+  } catch (const EkwPDFException&) {
+    Clear();
+    throw;  // format errors and wrong passwords pass on as they are
+  } catch (const std::exception&) {
+    // Aborts, and memory or range failures on hostile input, end as a format error.
+    Clear();
+    throw EkwPDFException();
+  }
+}
+
+void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  std::lock_guard lock(FLock);
+  Guarded([&] {
+    try {
+      ReadStructure();
+      SetupEncryption(AAttemptsLimit, AOnGetPassword);
+      CheckCatalog();
+    } catch (const EkwPDFEncryptionException&) {
+      throw;
+    } catch (const std::exception&) {
+      Recover();
+      SetupEncryption(AAttemptsLimit, AOnGetPassword);
+      CheckCatalog();
+    }
+  });
+}
+
+void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  std::lock_guard lock(FLock);
+  TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
+  Guarded([&] {
+    ClearModel();
+    FOriginal.clear();
+    Recover();
+    if (accepted && IsEncrypted())
+      FEncryptionInfo = accepted;
+    else
+      SetupEncryption(AAttemptsLimit, AOnGetPassword);
+    CheckCatalog();
+  });
+}
+
+void TkwPDFDocumentRepository::ReadStructure() {
+  FParser->SetPosition(0);
+  FParser->CalculateHeaderPosition();
+  FParser->ReadVersion(FVersion);
+  FParser->SaveStartPosition();
+  int64_t offset = FParser->ReadCrossReferencesOffset();
+  if (offset <= 0) U::Abort();
+  TkwPDFDictionaryRef trailer = FParser->ReadTrailerChain(offset);
+  if (!trailer) U::Abort();
+  ApplyTrailer(trailer.get());
+}
+
+void TkwPDFDocumentRepository::Recover() {
+  FRecovered = true;
+  FOriginal.clear();
+  FEncryptionInfo.reset();
+  FEncryptDictionary.reset();
+  FEncryptNumber = kwInvalidValue;
+  FRootNumber = kwInvalidValue;
+  FInfoNumber = kwInvalidValue;
+  FParser->SetPosition(FParser->StartPosition());
+  TkwPDFDictionaryRef trailer = FParser->FindObjects();
+  if (!trailer || !trailer->Contains("Root")) {
+    // No usable trailer: the last catalog in the file stands in for one.
+    TkwPDFDictionaryRef made(CreateDictionary());
+    if (trailer) {
+      for (auto& key : trailer->Keys()) made->Add(key, trailer->GetValue(key));
+    }
+    int32_t catalog = kwInvalidValue;
+    int64_t catalogOffset = -1;
+    FReferences.ForEach([&](int32_t number, TkwPDFBase* entry) {
+      auto* slot = kwAsReference(entry);
+      if (!slot || !slot->IsSlot() || slot->Offset() < catalogOffset) return;
+      try {
+        int32_t n, g;
+        TkwBytes body = FParser->ReadObjectData(slot->Offset(), n, g);
+        static constexpr std::string_view kType = "/Type";
+        std::string_view text(reinterpret_cast<const char*>(body.data()), std::min<size_t>(body.size(), 4096));
+        size_t t = text.find(kType);
+        while (t != std::string_view::npos) {
+          size_t v = t + kType.size();
+          while (v < text.size() && U::IsWhiteSpace(static_cast<uint8_t>(text[v]))) ++v;
+          if (text.substr(v).starts_with("/Catalog")) {
+            catalog = number;
+            catalogOffset = slot->Offset();
+            break;
+          }
+          t = text.find(kType, t + 1);
+        }
+      } catch (const EkwPDFAbortException&) {
+      }
+    });
+    if (!U::IsIntegerValid(catalog)) U::Abort();
+    made->Add("Root", new TkwPDFReference(catalog, 0));
+    trailer = made;
+  }
+  ApplyTrailer(trailer.get());
+}
+
+void TkwPDFDocumentRepository::ApplyTrailer(TkwPDFDictionary* ATrailer) {
+  FTrailer = ATrailer;
+  int32_t number;
+  FRootNumber = ATrailer->TryGetReference("Root", number) && kwAsReference(ATrailer->GetValue("Root")) ? number
+                                                                                                         : kwInvalidValue;
+  FInfoNumber = ATrailer->TryGetReference("Info", number) && kwAsReference(ATrailer->GetValue("Info")) ? number
+                                                                                                         : kwInvalidValue;
+  FFirstID.clear();
+  FSecondID.clear();
+  if (TkwPDFArray* id = ATrailer->GetArray("ID"); id && id->Count() == 2) {
+    auto* first = kwAsString(ResolveReference(id->GetElement(0)));
+    auto* second = kwAsString(ResolveReference(id->GetElement(1)));
+    if (first && second) {
+      FFirstID = first->Value();
+      FSecondID = second->Value();
+    }
+  }
+  FEncryptDictionary.reset();
+  FEncryptNumber = kwInvalidValue;
+  if (TkwPDFBase* encrypt = ATrailer->GetValue("Encrypt")) {
+    if (auto* ref = kwAsReference(encrypt)) FEncryptNumber = ref->Number();
+    if (auto* d = kwAsDictionary(ATrailer->GetObject("Encrypt"))) FEncryptDictionary = d;
+  }
+}
+
+void TkwPDFDocumentRepository::SetupEncryption(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  FEncryptionInfo.reset();
+  if (!FEncryptDictionary && U::IsIntegerValid(FEncryptNumber))
+    FEncryptDictionary = kwAsDictionary(GetObject(FEncryptNumber));
+  if (!FEncryptDictionary) {
+    if (U::IsIntegerValid(FEncryptNumber)) throw EkwPDFEncryptionException("Unsupported security handler");
+    return;
+  }
+  TkwPDFRef<TkwPDFEncryptionInfo> info(new TkwPDFEncryptionInfo(FEncryptDictionary.get(), FFirstID));
+  info->CheckPassword(AAttemptsLimit, AOnGetPassword);
+  FEncryptionInfo = info;
+  // Objects parsed before the keys were known are read again, decrypted, on
+  // next use; the encryption dictionary itself stays clear.
+  for (auto& [number, entry] : FOriginal)
+    if (number != FEncryptNumber) FReferences.Set(number, entry.get());
+}
+
+void TkwPDFDocumentRepository::CheckCatalog() {
+  if (!U::IsIntegerValid(FRootNumber) || !kwAsDictionary(GetObject(FRootNumber))) U::Abort();
+}
+
+bool TkwPDFDocumentRepository::TryGetObject(int32_t ANumber, TkwPDFBase*& ARawObject) {
+  ARawObject = GetObject(ANumber);
+  return ARawObject != nullptr;
+}
+
+TkwPDFBase* TkwPDFDocumentRepository::GetObject(int32_t ANumber) {
+  std::lock_guard lock(FLock);
+  TkwPDFBase* entry = FReferences.Get(ANumber);
+  if (!entry) return nullptr;
+  switch (entry->ObjectType()) {
+    case TkwPDFBaseType::otIndirectReference:
+    case TkwPDFBaseType::otIndirectObject:
+    case TkwPDFBaseType::otStreamElement:
+      break;
+    default:
+      return entry;
+  }
+  // A load that needs the object being loaded (a stream whose Length is
+  // itself, object streams inside each other) finds nothing instead of looping.
+  if (FLoading.count(ANumber) || FLoading.size() >= kMaxLoadDepth) return nullptr;
+  FLoading.insert(ANumber);
+  TLoadingGuard guard{FLoading, ANumber};
+  return LoadObject(ANumber, entry);
+}
+
+TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AEntry) {
+  TkwPDFBaseRef keep(AEntry);
+  if (AEntry->ObjectType() == TkwPDFBaseType::otStreamElement)
+    return LoadStreamElement(static_cast<TkwPDFStreamElement*>(AEntry));
+
+  TkwPDFRef<TkwPDFIndirectObject> body;
+  if (auto* ref = kwAsReference(AEntry)) {
+    if (ref->IsFree() || !ref->IsSlot()) return nullptr;
+    int64_t offset = -1;
+    if (auto it = FXReferences.find(ANumber); it != FXReferences.end()) {
+      offset = it->second;
+    } else if (FParser->IsValidReference(*ref)) {
+      offset = ref->Offset();
+    } else {
+      int64_t found;
+      if (!FParser->TryFindObjectOffset(ref->Number(), ref->Generation(), found)) return nullptr;
+      try {
+        FParser->ReadObjectSlot(found);
+      } catch (const EkwPDFAbortException&) {
+        return nullptr;
+      }
+      FXReferences[ANumber] = found;
+      offset = found;
+    }
+    try {
+      body = FParser->ReadIndirectObject(offset);
+    } catch (const EkwPDFAbortException&) {
+      return nullptr;
+    }
+  } else {
+    body = static_cast<TkwPDFIndirectObject*>(AEntry);
+  }
+  TkwPDFBaseRef object;
+  try {
+    object = ParseBody(body.get());
+  } catch (const EkwPDFAbortException&) {
+    return nullptr;
+  }
+  if (!object) return nullptr;
+  object->SetNumber(ANumber);
+  object->SetGeneration(body->Generation());
+  FOriginal.emplace(ANumber, AEntry);
+  FReferences.Set(ANumber, object.get());
+  return object.get();
+}
+
+TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody) {
+  if (FEncryptionInfo) {
+    TkwPDFEncryptedStructureParser parser(this, ABody->Data(), ABody->Number(), ABody->Generation());
+    return parser.ReadObject();
+  }
+  TkwPDFStructureParser parser(this, ABody->Data());
+  return parser.ReadObject();
+}
+
+TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AElement) {
+  int32_t streamNumber = AElement->Number();
+  TkwPDFBase* container = FReferences.Get(streamNumber);
+  if (!container) return nullptr;
+  if (container->ObjectType() != TkwPDFBaseType::otObjectStream) {
+    if (FLoading.count(streamNumber)) return nullptr;
+    TkwPDFBase* loaded = GetObject(streamNumber);
+    auto* stream = kwAsStream(loaded);
+    if (!stream) return nullptr;
+    TkwPDFBaseRef decoded = DecodeObjectStream(stream);
+    FReferences.Set(streamNumber, decoded.get());
+    container = decoded.get();
+  }
+  auto* objects = static_cast<TkwPDFReaderObjectStream*>(container);
+  int32_t index = AElement->Index();
+  if (index < 0) return nullptr;
+  return objects->Element(static_cast<size_t>(index), this);
+}
+
+TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream) {
+  TkwBytes data = AStream->UncompressData(true);
+  TkwPDFDictionary* dict = AStream->Dictionary();
+  int32_t count = dict->GetInteger("N", kwInvalidValue);
+  int32_t first = dict->GetInteger("First", kwInvalidValue);
+  std::vector<TkwPDFReaderObjectStream::TEntry> entries;
+  if (!U::IsIntegerValid(count) || count <= 0 || !U::IsIntegerValid(first) || first < 0)
+    return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream, {}, {}));
+  // The header: pairs of object number and offset relative to "First".
+  TkwPDFBaseParser header(data);
+  for (int32_t i = 0; i < count && !header.IsEOF(); ++i) {
+    header.SkipSpaces(true);
+    TkwPDFBaseRef n = header.ReadObject();
+    header.SkipSpaces(true);
+    TkwPDFBaseRef o = header.ReadObject();
+    auto* ni = kwAsInteger(n.get());
+    auto* oi = kwAsInteger(o.get());
+    if (!n && !o) break;
+    if (ni && oi && oi->Value() >= 0) entries.push_back({ni->Value(), int64_t(first) + oi->Value()});
+  }
+  return TkwPDFBaseRef(new TkwPDFReaderObjectStream(AStream, std::move(data), std::move(entries)));
+}
+
+}  // namespace kw
+
+// ---- the document model's side: the parent object, resolved model objects, shared resources ----
+
+namespace kw {
+
+TkwPDFObject* TkwPDFDocumentRepository::Parent() {
+  std::lock_guard lock(FModelLock);
+  if (!FParent) FParent = new TkwPDFDocumentRepositoryParent(this);
+  return FParent.get();
+}
+
+TkwPDFObject* TkwPDFDocumentRepository::TryGetResolvedObject(int32_t ANumber) const {
+  std::lock_guard lock(FModelLock);
+  auto it = FResolved.find(ANumber);
+  return it == FResolved.end() ? nullptr : it->second.get();
+}
+
+void TkwPDFDocumentRepository::SetResolvedObject(int32_t ANumber, TkwPDFObject* AObject) {
+  std::lock_guard lock(FModelLock);
+  if (AObject)
+    FResolved[ANumber] = AObject;
+  else
+    FResolved.erase(ANumber);
+}
+
+void TkwPDFDocumentRepository::HoldObject(TkwPDFObject* AObject) {
+  std::lock_guard lock(FModelLock);
+  FObjectHolder.emplace_back(AObject);
+}
+
+TkwPDFRef<TkwPDFResources> TkwPDFDocumentRepository::CreateResources(TkwPDFBase* AValue) {
+  TkwPDFDictionary* dict = kwAsDictionary(ResolveReference(AValue));
+  if (!dict) return nullptr;
+  int32_t number = kwAsReference(AValue) ? kwAsReference(AValue)->Number() : kwInvalidValue;
+  std::lock_guard lock(FModelLock);
+  if (TkwPDFUtils::IsIntegerValid(number)) {
+    auto it = FSharedResources.find(number);
+    if (it != FSharedResources.end()) return it->second;
+  }
+  TkwPDFRef<TkwPDFResources> resources(new TkwPDFResources(Parent()));
+  resources->Read(dict);
+  if (TkwPDFUtils::IsIntegerValid(number)) FSharedResources[number] = resources;
+  return resources;
+}
+
+bool TkwPDFDocumentRepository::IsSharedResources(const TkwPDFResources* AResources) const {
+  std::lock_guard lock(FModelLock);
+  for (auto& [n, r] : FSharedResources)
+    if (r.get() == AResources) return true;
+  return false;
+}
+
+void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>& AProc) {
+  if (OnBeginUpdate) OnBeginUpdate();
+  try {
+    AProc();
+  } catch (...) {
+    if (OnEndUpdate) OnEndUpdate();
+    throw;
+  }
+  if (OnEndUpdate) OnEndUpdate();
+}
+
+void TkwPDFDocumentRepository::ClearModel() {
+  std::lock_guard lock(FModelLock);
+  for (auto& [number, object] : FResolved) object->ReleaseLinks();
+  FSharedResources.clear();
+  FResolved.clear();
+  FObjectHolder.clear();
+  FCatalog = nullptr;
+}
+
+}  // namespace kw

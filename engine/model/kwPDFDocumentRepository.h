@@ -1,0 +1,135 @@
+#pragma once
+// The store of a document's objects by number: each object is loaded on
+// first use from its offset, from an object stream or by searching the file.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/base/kwPDFDocumentParser.h"
+#include "engine/base/kwPDFReaderDictionary.h"
+#include "engine/base/kwPDFObjects.h"
+#include "engine/base/kwPDFUtils.h"
+#include "engine/model/kwPDFDocumentChanges.h"
+
+namespace kw {
+
+class TkwPDFEncryptionInfo;
+class TkwPDFObject;
+class TkwPDFCatalog;
+class TkwPDFResources;
+using TkwPDFPasswordCallback = std::function<bool(std::u16string& APassword)>;
+
+class TkwPDFDocumentRepository : public TkwPDFCustomRepository {
+public:
+  explicit TkwPDFDocumentRepository(TkwBytes AFileData);
+  ~TkwPDFDocumentRepository() override;
+
+  // Reads the file's structure and the password: the header, the trailer
+  // chain (or the recovery scan when that fails), the encryption and the
+  // catalog's presence. Throws EkwPDFEncryptionException for a wrong password
+  // and EkwPDFException when the file cannot be read at all.
+  void Open(int AAttemptsLimit = 3, const TkwPDFPasswordCallback& AOnGetPassword = {});
+
+  // Runs the recovery scan after the model could not be read from the
+  // structure that Open found; keeps the password already accepted.
+  void Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
+
+  TkwPDFBase* GetObject(int32_t ANumber) override;
+  bool TryGetObject(int32_t ANumber, TkwPDFBase*& ARawObject);
+  TkwPDFDictionary* CreateDictionary() override;
+  IkwPDFEncryptionInfo* EncryptionInfo() const override;
+  TkwPDFEncryptionInfo* Encryption() const { return FEncryptionInfo.get(); }
+  void Clear() override;
+
+  // Stores a new object under MaxObjectNumber + 1 and returns the number.
+  int32_t AddSlot(TkwPDFBase* AObject);
+  void AddStreamElement(int32_t ANumber, TkwPDFBase* AObject) { Add(ANumber, AObject, false); }
+  void RemoveCorruptedObjects() override;
+  // Registers an offset found by searching the file.
+  void AddFoundOffset(int32_t ANumber, int64_t AOffset) { FXReferences[ANumber] = AOffset; }
+
+  TkwPDFDictionary* Trailer() const { return FTrailer.get(); }
+  int32_t RootNumber() const { return FRootNumber; }
+  int32_t InfoNumber() const { return FInfoNumber; }
+  const std::string& FirstDocumentID() const { return FFirstID; }
+  const std::string& SecondDocumentID() const { return FSecondID; }
+  TkwPDFVersion Version() const { return FVersion; }
+  bool IsEncrypted() const { return FEncryptNumber != kwInvalidValue || FEncryptDictionary; }
+  bool IsRecovered() const { return FRecovered; }
+  size_t ObjectCount() const { return FReferences.Count(); }
+  const TkwBytes& FileData() const { return FFile; }
+  TkwPDFDocumentParser& Parser() { return *FParser; }
+  std::recursive_mutex& Lock() { return FLock; }
+
+  // ---- the document model over the store ----
+  // The parent of top-level model objects; leads back to this repository.
+  TkwPDFObject* Parent();
+  TkwPDFCatalog* Catalog() const { return FCatalog; }
+  void SetCatalog(TkwPDFCatalog* ACatalog) { FCatalog = ACatalog; }
+  // The model object made from an object number, when one has been made.
+  TkwPDFObject* TryGetResolvedObject(int32_t ANumber) const;
+  void SetResolvedObject(int32_t ANumber, TkwPDFObject* AObject);
+  // Keeps a model object made outside the store alive with the repository.
+  void HoldObject(TkwPDFObject* AObject);
+  // The resources read from a "Resources" value: one object per object
+  // number, shared by every page and node that refers to it.
+  TkwPDFRef<TkwPDFResources> CreateResources(TkwPDFBase* AValue);
+  bool IsSharedResources(const TkwPDFResources* AResources) const;
+  // Change reports from model objects go to the document through these.
+  std::function<void(TkwPDFDocumentChanges)> OnChanged;
+  std::function<void()> OnBeginUpdate, OnEndUpdate;
+  void NotifyChanged(TkwPDFDocumentChanges AChanges) {
+    if (OnChanged) OnChanged(AChanges);
+  }
+  // Runs AProc between the document's BeginUpdate and EndUpdate.
+  void PerformBatchOperation(const std::function<void()>& AProc);
+  // Drops every model object made over the store.
+  void ClearModel();
+
+  // Loaded indirect objects are parsed up to this many nested lookups deep.
+  static constexpr int kMaxLoadDepth = 64;
+
+private:
+  // Runs an opening step; whatever escapes clears the store and leaves as
+  // the engine's exceptions.
+  void Guarded(const std::function<void()>& AStep);
+  void ReadStructure();
+  void Recover();
+  void ApplyTrailer(TkwPDFDictionary* ATrailer);
+  void SetupEncryption(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
+  void CheckCatalog();
+  TkwPDFBase* LoadObject(int32_t ANumber, TkwPDFBase* AEntry);
+  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody);
+  TkwPDFBase* LoadStreamElement(TkwPDFStreamElement* AElement);
+  TkwPDFBaseRef DecodeObjectStream(TkwPDFStream* AStream);
+
+  TkwBytes FFile;
+  TkwPDFRef<TkwPDFDocumentParser> FParser;
+  TkwPDFRef<TkwPDFEncryptionInfo> FEncryptionInfo;
+  std::recursive_mutex FLock;
+  std::unordered_set<int32_t> FLoading;
+  std::unordered_map<int32_t, int64_t> FXReferences;
+  // The cross-reference entry of every object that has been loaded.
+  std::unordered_map<int32_t, TkwPDFBaseRef> FOriginal;
+
+  TkwPDFDictionaryRef FTrailer;
+  TkwPDFDictionaryRef FEncryptDictionary;
+  int32_t FEncryptNumber = kwInvalidValue;
+  int32_t FRootNumber = kwInvalidValue;
+  int32_t FInfoNumber = kwInvalidValue;
+  std::string FFirstID, FSecondID;
+  TkwPDFVersion FVersion = TkwPDFVersion::v1_7;
+  bool FRecovered = false;
+
+  TkwPDFRef<TkwPDFObject> FParent;
+  TkwPDFCatalog* FCatalog = nullptr;  // owned by the document
+  mutable std::recursive_mutex FModelLock;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> FResolved;
+  std::vector<TkwPDFRef<TkwPDFObject>> FObjectHolder;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> FSharedResources;
+};
+
+}  // namespace kw

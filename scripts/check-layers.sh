@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks that the engine's areas depend on each other in one direction only:
+# a file of engine/<area>/ may include headers of its own area and of the areas
+# listed before it in engine/layers.txt, never of a later one (nor Qt, which is
+# platform/'s business). Prints each offending include and fails if there is any.
+#   scripts/check-layers.sh [source-dir]
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+mapfile -t areas < <(grep -E '^[a-z]+$' "$root/engine/layers.txt")
+declare -A rank
+for i in "${!areas[@]}"; do rank[${areas[$i]}]=$i; done
+
+status=0
+for dir in "$root"/engine/*/; do
+  area=$(basename "$dir")
+  if [ -z "${rank[$area]+x}" ]; then
+    echo "engine/$area/: area missing from engine/layers.txt"
+    status=1
+    continue
+  fi
+  while IFS=: read -r file line text; do
+    if [[ $text =~ \#include[[:space:]]*\<Q ]]; then
+      echo "${file#"$root"/}:$line: the engine includes Qt: $text"
+      status=1
+      continue
+    fi
+    [[ $text =~ \#include[[:space:]]*\"engine/([a-z]+)/ ]] || continue
+    target=${BASH_REMATCH[1]}
+    if [ -z "${rank[$target]+x}" ] || [ "${rank[$target]}" -gt "${rank[$area]}" ]; then
+      echo "${file#"$root"/}:$line: $area includes the higher area $target: $text"
+      status=1
+    fi
+  done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "$dir"*.h "$dir"*.cpp 2>/dev/null || true)
+done
+[ $status -eq 0 ] && echo "engine areas: ${areas[*]} (no upward include)"
+exit $status

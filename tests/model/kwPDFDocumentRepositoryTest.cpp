@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "support/kwPDFTemplate.h"
+
+using namespace kw;
+using kwtest::BuildPDF;
+
+namespace {
+
+const char* kMinimal =
+    "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+    "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >> endobj\n"
+    "4 0 obj << /Length @LENGTH >>\nstream\nBT /F1 12 Tf (Hi) Tj ET\nendstream\nendobj\n";
+
+TkwPDFRef<TkwPDFDocumentRepository> Open(const std::string& AFile) {
+  TkwPDFRef<TkwPDFDocumentRepository> r(new TkwPDFDocumentRepository(TkwBytes(AFile.begin(), AFile.end())));
+  r->Open();
+  return r;
+}
+
+int32_t PageCount(TkwPDFDocumentRepository& R) {
+  auto* catalog = R.GetDictionary(R.RootNumber());
+  return catalog ? catalog->GetDictionary("Pages")->GetInteger("Count", -1) : -1;
+}
+
+std::string Deflate(const std::string& AData) {
+  uLongf size = compressBound(AData.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(AData.data()), AData.size());
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+TEST(DocumentRepository, OpensAndLoadsLazily) {
+  auto r = Open(BuildPDF(kMinimal));
+  EXPECT_FALSE(r->IsRecovered());
+  EXPECT_EQ(r->Version(), TkwPDFVersion::v1_7);
+  // Only the catalog has been parsed; the others are still cross-reference entries.
+  EXPECT_EQ(r->References().Get(3)->ObjectType(), TkwPDFBaseType::otIndirectReference);
+  EXPECT_EQ(PageCount(*r), 1);
+  auto* content = r->GetStream(4);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(std::string(content->Data().begin(), content->Data().end()), "BT /F1 12 Tf (Hi) Tj ET");
+  EXPECT_EQ(r->GetObject(99), nullptr);
+}
+
+TEST(DocumentRepository, CorrectsOffsetsAndFindsMovedObjects) {
+  // Junk before the header shifts every offset.
+  std::string junk(100, 'J');
+  auto r = Open(junk + BuildPDF(kMinimal));
+  EXPECT_EQ(PageCount(*r), 1);
+  EXPECT_FALSE(r->IsRecovered());
+
+  // startxref pointing 20 bytes before or after the table.
+  std::string file = BuildPDF(kMinimal);
+  size_t sx = file.rfind("startxref\n") + 10;
+  size_t xref = std::stoul(file.substr(sx));
+  for (int delta : {-20, 20}) {
+    std::string moved = file.substr(0, sx) + std::to_string(xref + delta) + "\n%%EOF\n";
+    auto m = Open(moved);
+    EXPECT_FALSE(m->IsRecovered()) << delta;
+    EXPECT_EQ(PageCount(*m), 1) << delta;
+  }
+
+  // Every table offset wrong: objects are found by their headers.
+  std::string wrong = BuildPDF(kMinimal);
+  for (size_t p = wrong.find(" 00000 n"); p != std::string::npos; p = wrong.find(" 00000 n", p + 1))
+    wrong[p - 1] = wrong[p - 1] == '9' ? '0' : char(wrong[p - 1] + 1);
+  auto w = Open(wrong);
+  EXPECT_EQ(PageCount(*w), 1);
+  EXPECT_TRUE(w->GetStream(4));
+}
+
+TEST(DocumentRepository, SubsectionWronglyStartingAtOneIsRenumbered) {
+  std::string file = BuildPDF(kMinimal);
+  size_t x = file.find("xref\n0 5");
+  ASSERT_NE(x, std::string::npos);
+  file.replace(x, 8, "xref\n1 5");
+  auto r = Open(file);
+  EXPECT_FALSE(r->IsRecovered());
+  EXPECT_EQ(PageCount(*r), 1);
+}
+
+TEST(DocumentRepository, NewestRevisionWinsAndPrevLoopsEnd) {
+  // The first section's Prev is patched in place to point at the second,
+  // whose Prev points back at the first: the chain must end.
+  std::string base = BuildPDF(kMinimal, {.TrailerEntries = "/Root 1 0 R /Prev 0000000000"});
+  size_t firstXref = std::stoul(base.substr(base.rfind("startxref\n") + 10));
+  size_t objOffset = base.size();
+  std::string file = base + "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 7 >> endobj\n";
+  size_t xref2 = file.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", objOffset);
+  file += "xref\n2 1\n" + std::string(entry) + "trailer\n<< /Size 5 /Root 1 0 R /Prev " +
+          std::to_string(firstXref) + " >>\nstartxref\n" + std::to_string(xref2) + "\n%%EOF\n";
+  char prev[16];
+  std::snprintf(prev, sizeof prev, "%010zu", xref2);
+  file.replace(file.find("/Prev 0000000000") + 6, 10, prev);
+  auto r = Open(file);
+  EXPECT_FALSE(r->IsRecovered());
+  EXPECT_EQ(PageCount(*r), 7);
+}
+
+TEST(DocumentRepository, XRefStreamsAndObjectStreams) {
+  // Objects 2 and 3 live in object stream 5.
+  std::string first = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n";
+  std::string index = "2 0 3 " + std::to_string(first.size()) + " ";
+  std::string objects = index + first + "<< /Type /Page /Parent 2 0 R >>";
+  std::string compressed = Deflate(objects);
+  std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "5 0 obj << /Type /ObjStm /N 2 /First " + std::to_string(index.size()) + " /Filter /FlateDecode /Length " +
+                     std::to_string(compressed.size()) + " >>\nstream\n" + compressed + "\nendstream\nendobj\n";
+  std::string file = BuildPDF(body, {.XRef = kwtest::TXRefKind::Stream});
+  // Point entries 2 and 3 at the object stream (type 2 entries).
+  size_t data = file.find("stream\n", file.find("/Type /XRef")) + 7;
+  for (int n : {2, 3}) {
+    size_t e = data + static_cast<size_t>(n) * 7;
+    file[e] = 2;
+    file.replace(e + 1, 4, std::string("\0\0\0\5", 4));
+    file.replace(e + 5, 2, std::string("\0", 1) + char(n - 2));
+  }
+  auto r = Open(file);
+  EXPECT_FALSE(r->IsRecovered());
+  EXPECT_EQ(PageCount(*r), 1);
+  auto* page = r->GetDictionary(3);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->GetName("Type"), "Page");
+  EXPECT_EQ(page->Number(), 3);
+}
+
+TEST(DocumentRepository, CrossReferenceStreamEntryWidths) {
+  // W [1 2 1]: four bytes per entry.
+  std::string body = std::string(kMinimal);
+  std::string file = BuildPDF(body, {.AppendXRef = false});
+  auto offset = [&](const std::string& h) { return kwtest::OffsetOf(file, h); };
+  std::string data;
+  auto put = [&](int type, size_t f2, int f3) {
+    data += char(type);
+    data += char((f2 >> 8) & 0xFF);
+    data += char(f2 & 0xFF);
+    data += char(f3);
+  };
+  put(0, 0, 0);
+  put(1, offset("1 0 obj"), 0);
+  put(1, offset("2 0 obj"), 0);
+  put(1, offset("3 0 obj"), 0);
+  put(1, offset("4 0 obj"), 0);
+  size_t xref = file.size();
+  file += "6 0 obj << /Type /XRef /Size 5 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  auto r = Open(file);
+  EXPECT_FALSE(r->IsRecovered());
+  EXPECT_EQ(PageCount(*r), 1);
+}
+
+TEST(DocumentRepository, RecoveryScanWhenStructureIsGone) {
+  // No startxref, no %%EOF, but a trailer: the scan finds the objects.
+  std::string file = BuildPDF(kMinimal);
+  file = file.substr(0, file.find("xref\n")) + "trailer\n<< /Root 1 0 R >>\n";
+  auto r = Open(file);
+  EXPECT_TRUE(r->IsRecovered());
+  EXPECT_EQ(PageCount(*r), 1);
+
+  // Neither table nor trailer: the last catalog in the file stands in.
+  std::string bare = BuildPDF(kMinimal, {.AppendXRef = false});
+  auto b = Open(bare);
+  EXPECT_EQ(PageCount(*b), 1);
+
+  // In the scan, the last definition of an object wins.
+  std::string twice = BuildPDF(std::string(kMinimal) + "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 2 >> endobj\n",
+                               {.AppendXRef = false});
+  EXPECT_EQ(PageCount(*Open(twice)), 2);
+}
+
+TEST(DocumentRepository, HostileInputEndsInTheFormatError) {
+  const std::string cases[] = {
+      "",
+      "not a pdf at all",
+      "%PDF-1.4\n",
+      "%PDF-1.4\nstartxref\n999999999\n%%EOF\n",
+      // A stream whose Length is itself, and an object stream inside itself.
+      BuildPDF("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+               "2 0 obj << /Length 2 0 R >>\nstream\nabc\nendstream\nendobj\n"),
+  };
+  for (const std::string& input : cases) {
+    try {
+      auto r = Open(input);
+      r->GetObject(2);  // must not loop
+    } catch (const EkwPDFEncryptionException&) {
+      ADD_FAILURE() << "wrong exception";
+    } catch (const EkwPDFException& e) {
+      EXPECT_STREQ(e.what(), skwPDFDocumentInvalidFormatMessage);
+    }
+  }
+  // Absurd counts in a cross-reference table and a stream do not allocate.
+  std::string huge = BuildPDF(kMinimal);
+  huge.replace(huge.find("xref\n0 5"), 8, "xref\n0 2147483000");
+  EXPECT_NO_THROW(Open(huge));
+}
+
+TEST(DocumentRepository, NewObjectsFindRoomAfterTheLargestNumber) {
+  std::string file = BuildPDF(std::string(kMinimal) + "2147483647 0 obj (last) endobj\n", {.AppendXRef = false});
+  auto r = Open(file);
+  EXPECT_EQ(r->MaxObjectNumber(), 2147483647);
+  int32_t number = r->AddSlot(new TkwPDFNull());
+  EXPECT_GE(number, 1);
+  EXPECT_NE(number, 2147483647);
+  EXPECT_EQ(r->GetObject(number)->ObjectType(), TkwPDFBaseType::otNull);
+}
