@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 
-class TkwPDFCustomRepository;
 
 // Matches a keyword fed one byte at a time.
 class TkwPDFTokenDescription {

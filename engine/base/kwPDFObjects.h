@@ -12,17 +12,15 @@
 
 #include "engine/base/kwPDFReferencedObject.h"
 #include "engine/base/kwPDFExceptions.h"
+#include "engine/base/kwPDFDate.h"
 #include "engine/base/kwPDFGeometry.h"
 #include "engine/base/kwPDFMemoryStream.h"
+#include "engine/base/kwPDFWriter.h"
 
 namespace kw {
 
 // Marker for a number that is missing or not a number.
 inline constexpr int32_t kwInvalidValue = -2147483647;
-// Marker for a missing date.
-inline constexpr double kwInvalidDate = -700000;
-// Dates are days since 30 December 1899 with the time of day as the fraction.
-using TkwDateTime = double;
 
 enum class TkwPDFBaseType {
   otArray, otBoolean, otDouble, otCommand, otCommandName, otDictionary, otIndirectReference,
@@ -30,7 +28,6 @@ enum class TkwPDFBaseType {
   otObjectStream
 };
 
-class TkwPDFWriter;
 class TkwPDFCustomRepository;
 class TkwPDFStream;
 
@@ -422,89 +419,7 @@ TkwPDFReference* kwAsReference(TkwPDFBase* AObject);
 // A dictionary, or the dictionary of a stream.
 TkwPDFDictionary* kwAsDictionaryOrStreamDictionary(TkwPDFBase* AObject);
 
-// Serializes objects. The document writer derives from it to encrypt with the
-// number of the indirect object being written.
-class TkwPDFWriter {
-public:
-  explicit TkwPDFWriter(TkwPDFMemoryStream& AStream) : FStream(AStream) {}
-  virtual ~TkwPDFWriter() = default;
-  virtual TkwBytes Encrypt(const TkwBytes& AData) { return AData; }
-  void WriteString(std::string_view AValue) { FStream.WriteString(AValue); }
-  void WriteBytes(const TkwBytes& AValue) { FStream.WriteArray(AValue); }
-  void WriteNumber(double AValue);
-  void WriteInteger(int64_t AValue);
-  void WriteHexString(const TkwBytes& AValue);
-  void WriteLiteralString(const TkwBytes& AValue);
-  void WriteName(std::string_view AValue);
-  int64_t Position() const { return FStream.Position(); }
-  TkwPDFMemoryStream& Stream() { return FStream; }
-
-private:
-  TkwPDFMemoryStream& FStream;
-};
-
 // An object as PDF syntax.
 std::string kwPDFToString(const TkwPDFBase* AObject);
-
-// Integer-keyed store of objects; MaxKey is the largest key ever added.
-class TkwPDFBaseReferences {
-public:
-  TkwPDFBase* Get(int32_t AKey) const;
-  bool Contains(int32_t AKey) const { return FItems.count(AKey) != 0; }
-  void Set(int32_t AKey, TkwPDFBase* AValue);
-  void Remove(int32_t AKey) { FItems.erase(AKey); }
-  void Clear() { FItems.clear(); }
-  size_t Count() const { return FItems.size(); }
-  int32_t MaxKey() const { return FMaxKey; }
-  void ForEach(const std::function<void(int32_t, TkwPDFBase*)>& AProc) const;
-  std::vector<int32_t> Keys() const;
-
-private:
-  std::unordered_map<int32_t, TkwPDFBaseRef> FItems;
-  int32_t FMaxKey = -1;
-};
-
-class TkwPDFCustomRepository : public TkwPDFReferencedObject {
-public:
-  // The stored object, or nullptr; the document repository loads on demand.
-  virtual TkwPDFBase* GetObject(int32_t ANumber);
-  TkwPDFArray* GetArray(int32_t ANumber) { return kwAsArray(GetObject(ANumber)); }
-  TkwPDFDictionary* GetDictionary(int32_t ANumber) { return kwAsDictionaryOrStreamDictionary(GetObject(ANumber)); }
-  TkwPDFStream* GetStream(int32_t ANumber);
-  // A reference becomes its target (nullptr when missing); anything else is returned as is.
-  TkwPDFBase* ResolveReference(TkwPDFBase* AObject);
-  void Add(int32_t ANumber, TkwPDFBase* AObject, bool ACanReplace);
-  void Remove(int32_t ANumber) { FReferences.Remove(ANumber); }
-  virtual void Clear() { FReferences.Clear(); }
-  int32_t MaxObjectNumber() const { return FReferences.MaxKey(); }
-  virtual std::string DecryptString(const std::string& S) { return S; }
-  // What the object parser asks of the store it reads for. The document
-  // repository (engine/model) fills these in; a bare store parses plain
-  // dictionaries without encryption.
-  virtual TkwPDFDictionary* CreateDictionary();
-  virtual IkwPDFEncryptionInfo* EncryptionInfo() const { return nullptr; }
-  // Drops what the structure reader found to be damaged (nothing in a bare store).
-  virtual void RemoveCorruptedObjects() {}
-  const TkwPDFBaseReferences& References() const { return FReferences; }
-
-protected:
-  TkwPDFBaseReferences FReferences;
-};
-
-// Identifier (and object number) to object, in insertion order.
-class TkwPDFUniqueReferences {
-public:
-  void Add(const std::string& AID, int32_t ANumber, TkwPDFBase* AObject);
-  void Remove(const std::string& AID);
-  bool ContainsKey(const std::string& AID, int32_t ANumber) const;
-  TkwPDFBase* Get(const std::string& AID) const;
-  const std::vector<TkwPDFBaseRef>& Items() const { return FList; }
-
-private:
-  mutable std::mutex FLock;
-  std::unordered_map<std::string, TkwPDFBaseRef> FByID;
-  std::unordered_map<int32_t, std::string> FByNumber;
-  std::vector<TkwPDFBaseRef> FList;
-};
 
 }  // namespace kw

@@ -1,11 +1,11 @@
 #pragma once
 // Objects as the reader keeps them: dictionaries that resolve references
 // through the repository, and decoded object streams.
+#include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 
 namespace kw {
 
-class TkwPDFCustomRepository;
 
 // A dictionary read from a file: look-ups follow indirect references.
 class TkwPDFReaderDictionary : public TkwPDFDictionary {

@@ -123,82 +123,72 @@ protected:
 std::vector<double> kwPopGrayComponent(TkwPDFCommandOperandStack& AOperands);
 std::vector<double> kwPopAllColorComponents(TkwPDFCommandOperandStack& AOperands);
 
-class TkwPDFSetGrayColorSpaceForStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+// A device colour operator: TDerived names its keyword, its space (Space) and
+// how it pops its components (PopComponents); AStroking picks the colour set.
+template <class TDerived, bool AStroking>
+class TkwPDFDeviceColorCommand : public TkwPDFCustomSetDeviceColorCommand {
 public:
-  explicit TkwPDFSetGrayColorSpaceForStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetGrayColorSpaceForStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopGrayComponent(AOperands))) {}
+  explicit TkwPDFDeviceColorCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
+  TkwPDFDeviceColorCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
+      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(TDerived::PopComponents(AOperands))) {}
+  std::string GetName() const override { return TDerived::kKeyword; }
+  void Execute(IkwPDFCommandInterpreter& I) const override {
+    if constexpr (AStroking) {
+      I.SetColorSpaceForStrokingOperations(TDerived::Space());
+      I.SetColorForStrokingOperations(FColor);
+    } else {
+      I.SetColorSpaceForNonStrokingOperations(TDerived::Space());
+      I.SetColorForNonStrokingOperations(FColor);
+    }
+  }
+};
+
+class TkwPDFSetGrayColorSpaceForStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetGrayColorSpaceForStrokingOperationsCommand, true> {
+public:
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "G";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForStrokingOperations(DeviceGray());
-    I.SetColorForStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceGray(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopGrayComponent(AOperands); }
 };
 
-class TkwPDFSetGrayColorSpaceForNonStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+class TkwPDFSetGrayColorSpaceForNonStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetGrayColorSpaceForNonStrokingOperationsCommand, false> {
 public:
-  explicit TkwPDFSetGrayColorSpaceForNonStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetGrayColorSpaceForNonStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopGrayComponent(AOperands))) {}
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "g";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForNonStrokingOperations(DeviceGray());
-    I.SetColorForNonStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceGray(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopGrayComponent(AOperands); }
 };
 
-class TkwPDFSetRGBColorSpaceForStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+class TkwPDFSetRGBColorSpaceForStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetRGBColorSpaceForStrokingOperationsCommand, true> {
 public:
-  explicit TkwPDFSetRGBColorSpaceForStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetRGBColorSpaceForStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopAllColorComponents(AOperands))) {}
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "RG";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForStrokingOperations(DeviceRGB());
-    I.SetColorForStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceRGB(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopAllColorComponents(AOperands); }
 };
 
-class TkwPDFSetRGBColorSpaceForNonStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+class TkwPDFSetRGBColorSpaceForNonStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetRGBColorSpaceForNonStrokingOperationsCommand, false> {
 public:
-  explicit TkwPDFSetRGBColorSpaceForNonStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetRGBColorSpaceForNonStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopAllColorComponents(AOperands))) {}
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "rg";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForNonStrokingOperations(DeviceRGB());
-    I.SetColorForNonStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceRGB(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopAllColorComponents(AOperands); }
 };
 
-class TkwPDFSetCMYKColorSpaceForStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+class TkwPDFSetCMYKColorSpaceForStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetCMYKColorSpaceForStrokingOperationsCommand, true> {
 public:
-  explicit TkwPDFSetCMYKColorSpaceForStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetCMYKColorSpaceForStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopAllColorComponents(AOperands))) {}
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "K";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForStrokingOperations(DeviceCMYK());
-    I.SetColorForStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceCMYK(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopAllColorComponents(AOperands); }
 };
 
-class TkwPDFSetCMYKColorSpaceForNonStrokingOperationsCommand : public TkwPDFCustomSetDeviceColorCommand {
+class TkwPDFSetCMYKColorSpaceForNonStrokingOperationsCommand : public TkwPDFDeviceColorCommand<TkwPDFSetCMYKColorSpaceForNonStrokingOperationsCommand, false> {
 public:
-  explicit TkwPDFSetCMYKColorSpaceForNonStrokingOperationsCommand(TkwPDFColor AColor) : TkwPDFCustomSetDeviceColorCommand(std::move(AColor)) {}
-  TkwPDFSetCMYKColorSpaceForNonStrokingOperationsCommand(TkwPDFCommandOperandStack& AOperands, const TkwPDFResources*)
-      : TkwPDFCustomSetDeviceColorCommand(TkwPDFColor(kwPopAllColorComponents(AOperands))) {}
+  using TkwPDFDeviceColorCommand::TkwPDFDeviceColorCommand;
   static constexpr const char* kKeyword = "k";
-  std::string GetName() const override { return kKeyword; }
-  void Execute(IkwPDFCommandInterpreter& I) const override {
-    I.SetColorSpaceForNonStrokingOperations(DeviceCMYK());
-    I.SetColorForNonStrokingOperations(FColor);
-  }
+  static TkwPDFCustomColorSpace* Space() { return DeviceCMYK(); }
+  static std::vector<double> PopComponents(TkwPDFCommandOperandStack& AOperands) { return kwPopAllColorComponents(AOperands); }
 };
 
 }  // namespace kw

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/kwPDFGeometry.h"
+#include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 #include "engine/model/kwPDFObject.h"
 

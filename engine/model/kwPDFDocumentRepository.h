@@ -10,6 +10,7 @@
 
 #include "engine/base/kwPDFDocumentParser.h"
 #include "engine/base/kwPDFReaderDictionary.h"
+#include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 #include "engine/base/kwPDFUtils.h"
 #include "engine/model/kwPDFDocumentChanges.h"

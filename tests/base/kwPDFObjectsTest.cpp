@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 #include "engine/base/kwPDFUtils.h"
 
