@@ -19,6 +19,25 @@ platform::Font PlatformFontFor(const TkwPDFFontRegistrationData& AData) {
   return platform::Font::Create(AData.Name, AData.Weight, AData.Italic);
 }
 
+// The substitute's glyph for each code of a simple font: by the code's
+// glyph name (a symbol font's names reach its glyphs where characters
+// cannot), else by the character the facade gives the code.
+std::vector<uint16_t> SubstituteGlyphs(const TkwPDFCustomFont& AFont, const TkwPDFFontRegistrationData& AData) {
+  const auto* simple = dynamic_cast<const TkwPDFSimpleFont*>(&AFont);
+  if (!simple || AData.PlatformFont.IsNull() || !AData.Facade) return {};
+  std::vector<std::string> names(256);
+  const TkwPDFSimpleFontEncoding* encoding = simple->SimpleEncoding();
+  bool useNames = encoding && !(AFont.GetSubTypeName() == "TrueType" && encoding->IsEmpty());
+  std::u16string characters(256, u'\0');
+  for (int c = 0; c < 256; ++c) {
+    characters[c] = char16_t(c);
+    if (useNames) names[c] = simple->GetGlyphName(c);
+  }
+  AData.Facade->UpdateCodePoints(characters, false);
+  std::vector<char32_t> chars(characters.begin(), characters.end());
+  return AData.PlatformFont.GlyphIndices(names, chars);
+}
+
 }  // namespace
 
 TkwPDFFontDataStorage::TkwPDFFontDataStorage(std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> AHelper)
@@ -79,6 +98,7 @@ TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& A
   data.Facade = std::move(facade);
   data.IsComposite = AFont.GetSubTypeName() == "Type0";
   data.PlatformFont = PlatformFontFor(data);
+  if (!data.Registrator) data.SubstituteGlyphs = SubstituteGlyphs(AFont, data);
   return data;
 }
 

@@ -25,6 +25,10 @@ bool kwGetGlyphCodes(const TkwPDFFontRegistrationData& AData, const std::vector<
     for (size_t i = 0; i < AGlyphs.size(); ++i) ACodes[i] = CharacterOf(AGlyphs[i].Text);
     return false;
   }
+  if (!AData.IsComposite && !AData.UseEmbeddedEncoding && AData.SubstituteGlyphs.size() == 256) {
+    for (size_t i = 0; i < AGlyphs.size(); ++i) ACodes[i] = AData.SubstituteGlyphs[size_t(AGlyphs[i].CharCode & 0xFF)];
+    return true;
+  }
   std::u16string values(AGlyphs.size(), u'\0');
   for (size_t i = 0; i < AGlyphs.size(); ++i)
     values[i] = char16_t(AData.IsComposite ? uint16_t(AGlyphs[i].CharCode) : uint16_t(AGlyphs[i].CharCode & 0xFF));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/fonts/kwPDFFontProgramFacade.h"
 #include "engine/fonts/kwPDFFontSubstitutionHelper.h"
@@ -38,6 +39,10 @@ struct TkwPDFFontRegistrationData {
   // shared freely between threads. Null for Type 3 fonts or when the system
   // has no font at all.
   platform::Font PlatformFont;
+  // A simple font drawn with a substitute: the substitute's glyph for each
+  // code 0-255 (by glyph name, else by character; 0 for none). Empty when
+  // the substitute's glyphs cannot be looked up (codes then go as characters).
+  std::vector<uint16_t> SubstituteGlyphs;
 
   static TkwPDFFontRegistrationData Create(std::string AName, int32_t AWeight, bool AItalic, uint8_t APitchAndFamily,
                                            bool AUseEmbeddedEncoding,

@@ -67,6 +67,10 @@ const std::pair<const char*, const char*> kAliases[] = {
     {"Calibri", "Carlito"},                {"Cambria", "Caladea"},
 };
 
+// Words in CJK font names that say sans serif (gothic, hei) or serif (mincho, song, ming).
+const char* const kCJKSansWords[] = {"gothic", "hei", "gulim", "dotum", "kaku", "maru"};
+const char* const kCJKSerifWords[] = {"mincho", "ming", "song", "batang", "kai", "fangsong"};
+
 // Families a font goes to by its descriptor when nothing of its name is installed.
 const char* const kSansFallback = "Nimbus Sans";
 const char* const kSerifFallback = "Nimbus Roman";
@@ -203,8 +207,15 @@ TkwPDFFontRegistratorParameters TkwPDFGDIFontSubstitutionHelper::GetSubstituteFo
     uint32_t flags = hasDescriptor ? descriptor->Flags() : 0;
     bool serif = flags & TkwPDFCustomFontDescriptor::kSerif;
     std::string fallback;
-    if (const auto* type0 = dynamic_cast<const TkwPDFType0Font*>(&AFont); type0 && type0->SystemInfo())
+    if (const auto* type0 = dynamic_cast<const TkwPDFType0Font*>(&AFont); type0 && type0->SystemInfo()) {
+      // CJK names say their style better than the flags do.
+      std::string lower = Lower(AFont.Name());
+      if (ContainsAny(lower, kCJKSansWords))
+        serif = false;
+      else if (ContainsAny(lower, kCJKSerifWords))
+        serif = true;
       fallback = CJKFamily(type0->SystemInfo()->Ordering(), serif);
+    }
     if (fallback.empty() || !FFontFamilyInfos->IsInstalled(fallback))
       fallback = (flags & TkwPDFCustomFontDescriptor::kFixedPitch) ? kMonoFallback : serif ? kSerifFallback
                                                                                           : kSansFallback;

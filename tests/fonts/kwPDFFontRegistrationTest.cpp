@@ -229,23 +229,38 @@ TEST_F(FontRegistration, ProgramsThatCannotBeUsedFallBackToASubstitute) {
   EXPECT_EQ(storage.Warnings().size(), 4u);
 }
 
-TEST_F(FontRegistration, SubstitutesDrawCharactersOfTheInstalledFamily) {
+TEST_F(FontRegistration, SubstitutesDrawTheGlyphsOfTheInstalledFamily) {
   platform::Font nimbus = platform::Font::Create("Nimbus Sans");
-  if (nimbus.IsNull() || nimbus.FamilyName() != "Nimbus Sans") GTEST_SKIP() << "fonts-urw-base35 not installed";
-  // A non-embedded TrueType font with an empty encoding draws its codes as
-  // characters; a Differences name is drawn by its character.
+  platform::Font symbol = platform::Font::Create("Standard Symbols PS");
+  platform::Font dingbats = platform::Font::Create("D050000L");
+  if (nimbus.FamilyName() != "Nimbus Sans" || symbol.IsNull() || dingbats.IsNull())
+    GTEST_SKIP() << "fonts-urw-base35 not installed";
+  // Codes reach the substitute's glyphs by glyph name (a Differences entry,
+  // the symbol fonts' own names) or, for a non-embedded TrueType font with
+  // an empty encoding, as characters.
   TDocument doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /B] >> >>",
-                 "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>"});
-  bool glyphIndices = true;
-  EXPECT_EQ(DifferentPixels(DrawThroughFont(*doc.Font(0), "AC", &glyphIndices), Draw(nimbus, {u'B', u'C'}, false)), 0);
-  EXPECT_FALSE(glyphIndices);
+                 "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>",
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"});
+  auto byName = [](const platform::Font& AFont, std::vector<std::string> ANames) {
+    return Draw(AFont, AFont.GlyphIndices(ANames, {}), true);
+  };
+  bool glyphIndices = false;
+  EXPECT_EQ(DifferentPixels(DrawThroughFont(*doc.Font(0), "AC", &glyphIndices), byName(nimbus, {"B", "C"})), 0);
+  EXPECT_TRUE(glyphIndices);
   EXPECT_EQ(DifferentPixels(DrawThroughFont(*doc.Font(1), "xy"), Draw(nimbus, {u'x', u'y'}, false)), 0);
+  Bitmap alphaBeta = byName(symbol, {"alpha", "beta"});
+  EXPECT_GT(InkPixels(alphaBeta), 100);
+  EXPECT_EQ(DifferentPixels(DrawThroughFont(*doc.Font(2), "ab"), alphaBeta), 0);
+  Bitmap scissors = byName(dingbats, {"a1", "a2"});  // codes 0x21, 0x22
+  EXPECT_GT(InkPixels(scissors), 100);
+  EXPECT_EQ(DifferentPixels(DrawThroughFont(*doc.Font(3), "!\""), scissors), 0);
 }
 
 TEST(FontSubstitution, StandardNamesStyleWordsAndCJKFonts) {
   auto helper = TkwPDFGDIFontSubstitutionHelper::Default();
   for (const char* family : {"Nimbus Sans", "Nimbus Roman", "Nimbus Mono PS", "Standard Symbols PS", "D050000L",
-                             "Noto Sans CJK JP", "Noto Serif CJK SC", "Noto Sans CJK KR", "Noto Sans CJK TC"})
+                             "Noto Sans CJK JP", "Noto Serif CJK SC", "Noto Sans CJK KR", "Noto Serif CJK TC"})
     if (!helper->FontFamilyInfos().IsInstalled(family)) GTEST_SKIP() << family << " not installed";
   struct TCase {
     std::string Font;
@@ -280,7 +295,8 @@ TEST(FontSubstitution, StandardNamesStyleWordsAndCJKFonts) {
       {cid("SimHei", "GB1", 4), "Noto Sans CJK SC", 400, false},
       {cid("STSong-Light", "GB1", 4 | 2), "Noto Serif CJK SC", 400, false},
       {cid("HYGoThic-Medium", "Korea1", 4), "Noto Sans CJK KR", 400, false},
-      {cid("MingLiU", "CNS1", 4), "Noto Sans CJK TC", 400, false},
+      {cid("MingLiU", "CNS1", 4), "Noto Serif CJK TC", 400, false},
+      {cid("MS-Gothic", "Japan1", 4 | 2), "Noto Sans CJK JP", 400, false},
   };
   std::vector<std::string> fonts;
   for (const auto& c : cases) fonts.push_back(c.Font);
