@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/fonts/kwPDFFontDataStorage.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/model/kwPDFResources.h"
 

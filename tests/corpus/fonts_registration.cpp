@@ -13,12 +13,12 @@
 #include <set>
 
 #include "engine/fonts/kwPDFFontDrawing.h"
-#include "engine/fonts/kwPDFFontType3.h"
-#include "engine/model/kwPDFDocument.h"
+#include "engine/fonts/kwPDFType3Font.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/model/kwPDFResources.h"
-#include "engine/render/kwPDFCommand.h"
-#include "engine/render/kwPDFCommandText.h"
+#include "engine/content/kwPDFCommand.h"
+#include "engine/content/kwPDFCommandText.h"
 #include "platform/graphics/kwGraphicsQt.h"
 #include "support/kwPDFTemplate.h"
 
