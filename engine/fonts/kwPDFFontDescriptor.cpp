@@ -119,13 +119,11 @@ TkwBytes TkwPDFCustomFontDescriptor::ExtractCFFTable(const TkwBytes& AOpenType) 
 void TkwPDFCustomFontDescriptor::ReadType1Program(TkwPDFStream* AStream) {
   if (!AStream) return;
   TkwPDFDictionary* d = AStream->Dictionary();
-  FType1FontFileData.FData = StreamData(AStream);
-  FType1FontFileData.FIsNull = FType1FontFileData.FData.empty();
-  if (d) {
-    FType1FontFileData.FPlainTextLength = std::max(0, d->GetInteger("Length1", 0));
-    FType1FontFileData.FCipherTextLength = std::max(0, d->GetInteger("Length2", 0));
-    FType1FontFileData.FNullSegmentLength = std::max(0, d->GetInteger("Length3", 0));
-  }
+  auto length = [d](const char* AKey) { return d ? std::max(0, d->GetInteger(AKey, 0)) : 0; };
+  // The lengths as given; a PFB's segment headers and the program's own
+  // markers correct them.
+  FType1FontFileData =
+      TkwType1FontFileData::Create(StreamData(AStream), length("Length1"), length("Length2"), length("Length3"));
 }
 
 void TkwPDFCustomFontDescriptor::ReadFontProgram(TkwPDFDictionary* D) {

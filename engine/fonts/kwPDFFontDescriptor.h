@@ -3,6 +3,7 @@
 // and the descriptors synthesised for the standard fonts.
 #include <string>
 
+#include "engine/fonts/kwPDFType1FontClassicFontProgram.h"
 #include "engine/model/kwPDFObject.h"
 
 namespace kw {
@@ -12,14 +13,9 @@ enum class TkwPDFFontStretch {
   UltraExpanded
 };
 
-// A Type 1 program as embedded (FontFile with its three lengths).
-struct TkwPDFType1FontFileData {
-  TkwBytes FData;
-  int32_t FPlainTextLength = 0;
-  int32_t FCipherTextLength = 0;
-  int32_t FNullSegmentLength = 0;
-  bool FIsNull = true;
-};
+// A Type 1 program as embedded (FontFile with its three lengths): the
+// program layer's record.
+using TkwPDFType1FontFileData = TkwType1FontFileData;
 
 // Which program a descriptor reads: the descriptor classes of the font kinds.
 enum class TkwPDFFontDescriptorKind { Custom, TrueType, Type0, CIDType0, CIDType2, Type1 };
@@ -66,7 +62,7 @@ public:
   const TkwPDFType1FontFileData& Type1FontFileData() const { return FType1FontFileData; }
   bool HasFontProgram() const {
     return !FFontFileData.empty() || !FCompactFontFileData.empty() || !FOpenTypeFontFileData.empty() ||
-           !FType1FontFileData.FIsNull;
+           !FType1FontFileData.IsNull();
   }
   TkwPDFFontDescriptorKind Kind() const { return FKind; }
 

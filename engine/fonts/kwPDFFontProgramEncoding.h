@@ -4,7 +4,7 @@
 
 namespace kw {
 
-// Installs the reader of embedded programs' encodings (Type 1 programs now).
+// Installs the reader of embedded programs' encodings (Type 1 and bare CFF programs).
 void kwRegisterFontProgramEncodingReader();
 
 }  // namespace kw

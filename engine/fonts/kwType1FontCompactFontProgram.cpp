@@ -638,6 +638,16 @@ uint16_t TkwType1FontCompactFontProgram::GlyphOfName(const std::string& AName) c
   return 0;
 }
 
+std::array<std::string, 256> TkwType1FontCompactFontProgram::GetBuiltInGlyphNames() const {
+  std::array<std::string, 256> names;
+  if (IsCIDFont() || !FEncoding || !FCharset) return names;
+  TkwGlyphIndexArray glyphs = FEncoding->GetCodeToGIDMapping(*FCharset);
+  for (int c = 0; c < 256; ++c)
+    if (glyphs[c] != 0 && glyphs[c] < FCharset->FGlyphToSID.size())
+      names[c] = FStringIndex.GetString(FCharset->FGlyphToSID[glyphs[c]]);
+  return names;
+}
+
 TkwGlyphIndexArray TkwType1FontCompactFontProgram::GetSimpleMapping(const TkwGlyphNameArray& AEncoding,
                                                                     bool AUseEmbeddedEncoding,
                                                                     const std::map<uint8_t, std::string>& ADifferences) const {

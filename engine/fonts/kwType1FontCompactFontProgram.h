@@ -160,6 +160,9 @@ public:
   TkwGlyphIndexArray GetSimpleMapping(const TkwGlyphNameArray& AEncoding, bool AUseEmbeddedEncoding,
                                       const std::map<uint8_t, std::string>& ADifferences) const;
   uint16_t GlyphOfName(const std::string& AName) const;
+  // The glyph names of the built-in encoding by code ("" where a code
+  // selects no glyph); all empty for CID-keyed programs.
+  std::array<std::string, 256> GetBuiltInGlyphNames() const;
   // Runs a glyph's charstring with bounded stack, nesting and instruction count.
   std::optional<TkwType2GlyphInfo> GetGlyphInfo(size_t AGlyphIndex) const;
 

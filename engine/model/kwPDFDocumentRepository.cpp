@@ -396,8 +396,17 @@ void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>
   if (OnEndUpdate) OnEndUpdate();
 }
 
+TkwPDFDocumentService* TkwPDFDocumentRepository::GetService(
+    const std::string& AKey, const std::function<std::unique_ptr<TkwPDFDocumentService>()>& ACreate) {
+  std::lock_guard lock(FModelLock);
+  auto& service = FServices[AKey];
+  if (!service) service = ACreate();
+  return service.get();
+}
+
 void TkwPDFDocumentRepository::ClearModel() {
   std::lock_guard lock(FModelLock);
+  FServices.clear();
   for (auto& [number, object] : FResolved) object->ReleaseLinks();
   FSharedResources.clear();
   FResolved.clear();

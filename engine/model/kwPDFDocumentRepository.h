@@ -3,6 +3,7 @@
 // first use from its offset, from an object stream or by searching the file.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,13 @@ class TkwPDFObject;
 class TkwPDFCatalog;
 class TkwPDFResources;
 using TkwPDFPasswordCallback = std::function<bool(std::u16string& APassword)>;
+
+// Something a higher area keeps per document (the registrations of its
+// fonts): made on first request, dropped with the model.
+class TkwPDFDocumentService {
+public:
+  virtual ~TkwPDFDocumentService() = default;
+};
 
 class TkwPDFDocumentRepository : public TkwPDFCustomRepository {
 public:
@@ -87,8 +95,11 @@ public:
   }
   // Runs AProc between the document's BeginUpdate and EndUpdate.
   void PerformBatchOperation(const std::function<void()>& AProc);
-  // Drops every model object made over the store.
+  // Drops every model object made over the store (and the services first).
   void ClearModel();
+  // The service kept under AKey, made by ACreate on first request.
+  TkwPDFDocumentService* GetService(const std::string& AKey,
+                                    const std::function<std::unique_ptr<TkwPDFDocumentService>()>& ACreate);
 
   // Loaded indirect objects are parsed up to this many nested lookups deep.
   static constexpr int kMaxLoadDepth = 64;
@@ -131,6 +142,7 @@ private:
   std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> FResolved;
   std::vector<TkwPDFRef<TkwPDFObject>> FObjectHolder;
   std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> FSharedResources;
+  std::unordered_map<std::string, std::unique_ptr<TkwPDFDocumentService>> FServices;
 };
 
 }  // namespace kw

@@ -60,4 +60,9 @@ bool Font::SyntheticBold() const { return FImpl && FImpl->SyntheticBold; }
 bool Font::SyntheticItalic() const { return FImpl && FImpl->SyntheticItalic; }
 int Font::GlyphCount() const { return FImpl ? FImpl->Face->GlyphCount : 0; }
 
+std::vector<uint16_t> Font::GlyphIndices(const std::vector<std::string>& ANames,
+                                         const std::vector<char32_t>& AChars) const {
+  return FImpl ? LookUpGlyphs(*FImpl->Face, ANames, AChars) : std::vector<uint16_t>();
+}
+
 }  // namespace kw::platform

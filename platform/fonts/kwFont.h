@@ -2,9 +2,11 @@
 // A font to draw text with: a face registered in the private font registry
 // (looked up by face name first), or an installed family with a weight and
 // slant. Bold and italic that the face lacks are synthesised when drawn.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw::platform {
 
@@ -26,6 +28,10 @@ public:
   bool SyntheticBold() const;
   bool SyntheticItalic() const;
   int GlyphCount() const;
+  // Glyph indices of the face: for each i the glyph named ANames[i], else
+  // the glyph of the character AChars[i] (Unicode), else 0. Empty when the
+  // face cannot be read.
+  std::vector<uint16_t> GlyphIndices(const std::vector<std::string>& ANames, const std::vector<char32_t>& AChars) const;
 
   const Impl& GetImpl() const { return *FImpl; }
 

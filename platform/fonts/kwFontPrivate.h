@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QRawFont>
@@ -28,6 +29,10 @@ uint64_t NewFaceId();
 // Checks a program with FreeType and fills the family, format, glyph count,
 // weight and italic fields; false when FreeType refuses the data.
 bool InspectFaceData(FaceData& AFace);
+
+// Glyph indices by name, else by Unicode character (see Font::GlyphIndices).
+std::vector<uint16_t> LookUpGlyphs(const FaceData& AFace, const std::vector<std::string>& ANames,
+                                   const std::vector<char32_t>& AChars);
 
 // The registered face of that name, or null.
 std::shared_ptr<const FaceData> FindRegisteredFace(std::string_view AFaceName);

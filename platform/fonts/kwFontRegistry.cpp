@@ -54,14 +54,47 @@ uint64_t NewFaceId() {
   return next++;
 }
 
-bool InspectFaceData(FaceData& AFace) {
-  if (AFace.Data.isEmpty()) return false;
-  std::lock_guard lock(GFreeTypeMutex);
+namespace {
+
+// The registry's own FreeType library; used under GFreeTypeMutex only.
+FT_Library InspectionLibrary() {
   static FT_Library library = [] {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
     return lib;
   }();
+  return library;
+}
+
+}  // namespace
+
+std::vector<uint16_t> LookUpGlyphs(const FaceData& AFace, const std::vector<std::string>& ANames,
+                                   const std::vector<char32_t>& AChars) {
+  std::lock_guard lock(GFreeTypeMutex);
+  FT_Library library = InspectionLibrary();
+  FT_Face face = nullptr;
+  if (!library || AFace.Data.isEmpty() ||
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(AFace.Data.constData()),
+                         FT_Long(AFace.Data.size()), 0, &face) != 0)
+    return {};
+  bool names = FT_HAS_GLYPH_NAMES(face);
+  bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  std::vector<uint16_t> out(std::max(ANames.size(), AChars.size()), 0);
+  for (size_t i = 0; i < out.size(); ++i) {
+    FT_UInt glyph = 0;
+    if (names && i < ANames.size() && !ANames[i].empty() && ANames[i] != ".notdef")
+      glyph = FT_Get_Name_Index(face, ANames[i].c_str());
+    if (glyph == 0 && unicode && i < AChars.size() && AChars[i] != 0) glyph = FT_Get_Char_Index(face, AChars[i]);
+    out[i] = glyph <= 0xFFFF ? uint16_t(glyph) : 0;
+  }
+  FT_Done_Face(face);
+  return out;
+}
+
+bool InspectFaceData(FaceData& AFace) {
+  if (AFace.Data.isEmpty()) return false;
+  std::lock_guard lock(GFreeTypeMutex);
+  FT_Library library = InspectionLibrary();
   if (!library) return false;
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(AFace.Data.constData()),

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -13,9 +18,23 @@
 #include "platform/graphics/kwGraphicsPrivate.h"
 #include "platform/graphics/kwQtPrivate.h"
 
+// QtGui's FreeType library of the calling thread (exported by QtGui).
+FT_Library qt_getFreetype();
+
 namespace kw::platform {
 
 namespace {
+
+// With stem darkening on, Qt blends CFF and Type 1 glyphs through a slow
+// gamma-corrected path (about six times slower per page). The property
+// lives on the thread's library, which Qt drops when its last face goes,
+// so it is set around every load.
+void DisableStemDarkening() {
+  FT_Library library = qt_getFreetype();
+  if (!library) return;
+  FT_Bool noDarkening = 1;
+  for (const char* module : {"cff", "type1", "t1cid"}) FT_Property_Set(library, module, "no-stem-darkening", &noDarkening);
+}
 
 struct RawFontCache {
   uint64_t Generation = 0;
@@ -41,8 +60,12 @@ QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUse
   int key = int(size * 4);
   auto it = sizes.find(key);
   if (it != sizes.end()) return it->second;
+  // Before the load (Qt decides how to blend a face's glyphs when it makes
+  // its engine) and after it (a library made by the load is new).
+  DisableStemDarkening();
   QRawFont font;
   font.loadFromData(AFace.Data, size, QFont::PreferNoHinting);
+  DisableStemDarkening();
   sizes.emplace(key, font);
   ++cache->Count;
   return font;

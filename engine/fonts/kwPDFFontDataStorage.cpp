@@ -1,0 +1,190 @@
+#include "engine/fonts/kwPDFFontDataStorage.h"
+
+#include <algorithm>
+
+#include "engine/fonts/kwPDFType3Font.h"
+
+namespace kw {
+
+namespace {
+
+// At most this many warnings are kept per document.
+constexpr size_t kMaxWarnings = 100;
+
+platform::Font PlatformFontFor(const TkwPDFFontRegistrationData& AData) {
+  if (AData.IsType3Font) return {};
+  // A registered program is drawn as it is; a substitute with the weight
+  // and slant it stands in for.
+  if (AData.Registrator) return platform::Font::Create(AData.Name);
+  return platform::Font::Create(AData.Name, AData.Weight, AData.Italic);
+}
+
+// The substitute's glyph for each code of a simple font: by the code's
+// glyph name (a symbol font's names reach its glyphs where characters
+// cannot), else by the character the facade gives the code.
+std::vector<uint16_t> SubstituteGlyphs(const TkwPDFCustomFont& AFont, const TkwPDFFontRegistrationData& AData) {
+  const auto* simple = dynamic_cast<const TkwPDFSimpleFont*>(&AFont);
+  if (!simple || AData.PlatformFont.IsNull() || !AData.Facade) return {};
+  std::vector<std::string> names(256);
+  const TkwPDFSimpleFontEncoding* encoding = simple->SimpleEncoding();
+  bool useNames = encoding && !(AFont.GetSubTypeName() == "TrueType" && encoding->IsEmpty());
+  std::u16string characters(256, u'\0');
+  for (int c = 0; c < 256; ++c) {
+    characters[c] = char16_t(c);
+    if (useNames) names[c] = simple->GetGlyphName(c);
+  }
+  AData.Facade->UpdateCodePoints(characters, false);
+  std::vector<char32_t> chars(characters.begin(), characters.end());
+  return AData.PlatformFont.GlyphIndices(names, chars);
+}
+
+}  // namespace
+
+TkwPDFFontDataStorage::TkwPDFFontDataStorage(std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> AHelper)
+    : FFontSubstitutionHelper(std::move(AHelper)) {}
+
+TkwPDFFontDataStorage::~TkwPDFFontDataStorage() { Clear(); }
+
+TkwPDFFontDataStorage& TkwPDFFontDataStorage::ForRepository(TkwPDFDocumentRepository& ARepository) {
+  return static_cast<TkwPDFFontDataStorage&>(*ARepository.GetService(
+      "FontDataStorage", [] { return std::unique_ptr<TkwPDFDocumentService>(new TkwPDFFontDataStorage()); }));
+}
+
+TkwPDFFontDataStorage& TkwPDFFontDataStorage::ForFont(const TkwPDFCustomFont& AFont) {
+  if (TkwPDFDocumentRepository* repository = AFont.GetRepository()) return ForRepository(*repository);
+  static TkwPDFFontDataStorage* detached = new TkwPDFFontDataStorage();  // lives as long as the process
+  return *detached;
+}
+
+TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& AFont) {
+  bool isType3 = dynamic_cast<TkwPDFType3Font*>(&AFont) != nullptr;
+  TkwPDFFontRegistrationData data;
+  if (isType3) {
+    data = TkwPDFFontRegistrationData::Create(AFont.Name(), AFont.Weight(), AFont.Italic(), AFont.PitchAndFamily(),
+                                              false, nullptr, true);
+    data.IsComposite = false;
+    return data;
+  }
+  const TkwPDFGDIFontSubstitutionHelper& helper = *FFontSubstitutionHelper;
+  TkwPDFFontProgramFacadeRef facade;
+  std::string problem;
+  try {
+    facade = kwCreateFontProgramFacade(AFont);
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (!facade) facade = new TkwPDFNonEmbeddedFontProgramFacade(AFont);
+  bool embedded = facade->Kind() != TkwPDFFontProgramKind::NonEmbedded;
+  std::shared_ptr<TkwPDFFontCustomRegistrator> registrator;
+  try {
+    registrator = kwCreateFontRegistrator(helper, AFont, facade.get());
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (registrator) {
+    data = kwRegisterFont(registrator, AFont);
+  } else {
+    TkwPDFFontRegistratorParameters p = helper.GetSubstituteFontParameters(AFont);
+    data = TkwPDFFontRegistrationData::Create(p.FName, p.FWeight, p.FIsItalic, AFont.PitchAndFamily(), false, nullptr,
+                                              false);
+  }
+  if (!data.Registrator && (embedded || !problem.empty())) {
+    ++FFallbackCount;
+    if (FWarnings.size() < kMaxWarnings)
+      FWarnings.push_back("The embedded program of the font " + AFont.BaseFont() + " cannot be used (" +
+                          (problem.empty() ? std::string("refused by the font engine") : problem) +
+                          "); it is drawn with " + data.Name + ".");
+  }
+  data.Facade = std::move(facade);
+  data.IsComposite = AFont.GetSubTypeName() == "Type0";
+  data.PlatformFont = PlatformFontFor(data);
+  if (!data.Registrator) data.SubstituteGlyphs = SubstituteGlyphs(AFont, data);
+  return data;
+}
+
+TkwPDFFontRegistrationData TkwPDFFontDataStorage::Add(TkwPDFCustomFont* AFont) {
+  if (!AFont) return {};
+  std::lock_guard lock(FLock);
+  if (AFont == FLastRegisteredFont) return FLastRegisteredFontData;
+  auto known = FDictionary.find(AFont);
+  if (known != FDictionary.end()) {
+    FLastRegisteredFont = AFont;
+    FLastRegisteredFontData = known->second;
+    return known->second;
+  }
+  TkwPDFFontRegistrationData data = CreateData(*AFont);
+  if (FQueue.size() > kMaxQueuedFonts) {
+    std::deque<TkwPDFCustomFont*> queued = std::move(FQueue);
+    for (TkwPDFCustomFont* font : queued) DeleteLocked(font, true);
+  }
+  FReferences[{AFont->UniqueName(), AFont->Number()}] = AFont;
+  FDictionary[AFont] = data;
+  FQueue.push_back(AFont);
+  AFont->AddListener(this);
+  FLastRegisteredFont = AFont;
+  FLastRegisteredFontData = data;
+  return data;
+}
+
+bool TkwPDFFontDataStorage::TryGetValue(int32_t ANumber, TkwPDFCustomFont*& AFont) const {
+  std::lock_guard lock(FLock);
+  for (const auto& [key, font] : FReferences)
+    if (key.second == ANumber) {
+      AFont = font;
+      return true;
+    }
+  AFont = nullptr;
+  return false;
+}
+
+void TkwPDFFontDataStorage::DeleteLocked(TkwPDFCustomFont* AFont, bool ADetach) {
+  auto it = FDictionary.find(AFont);
+  if (it == FDictionary.end()) return;
+  // Ends the registration; copies of the data still draw (the platform
+  // font keeps its program).
+  if (it->second.Registrator) it->second.Registrator->Unregister();
+  FDictionary.erase(it);
+  std::erase_if(FReferences, [&](const auto& AEntry) { return AEntry.second == AFont; });
+  std::erase(FQueue, AFont);
+  if (FLastRegisteredFont == AFont) {
+    FLastRegisteredFont = nullptr;
+    FLastRegisteredFontData = {};
+  }
+  if (ADetach) AFont->RemoveListener(this);
+}
+
+void TkwPDFFontDataStorage::Delete(TkwPDFCustomFont* AFont) {
+  std::lock_guard lock(FLock);
+  DeleteLocked(AFont, true);
+}
+
+void TkwPDFFontDataStorage::Clear() {
+  std::lock_guard lock(FLock);
+  std::vector<TkwPDFCustomFont*> fonts;
+  for (const auto& [font, data] : FDictionary) fonts.push_back(font);
+  for (TkwPDFCustomFont* font : fonts) DeleteLocked(font, true);
+  FQueue.clear();
+}
+
+void TkwPDFFontDataStorage::SharedObjectDestroyed(TkwPDFObject* AObject) {
+  std::lock_guard lock(FLock);
+  // The font is going away: its listener list is already detached.
+  DeleteLocked(static_cast<TkwPDFCustomFont*>(AObject), false);
+}
+
+size_t TkwPDFFontDataStorage::Count() const {
+  std::lock_guard lock(FLock);
+  return FDictionary.size();
+}
+
+size_t TkwPDFFontDataStorage::FallbackCount() const {
+  std::lock_guard lock(FLock);
+  return FFallbackCount;
+}
+
+std::vector<std::string> TkwPDFFontDataStorage::Warnings() const {
+  std::lock_guard lock(FLock);
+  return FWarnings;
+}
+
+}  // namespace kw

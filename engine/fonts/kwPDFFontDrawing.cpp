@@ -1,0 +1,45 @@
+#include "engine/fonts/kwPDFFontDrawing.h"
+
+namespace kw {
+
+namespace {
+
+// A single UTF-16 unit standing for a glyph's text; a space (which draws
+// nothing) when the text is empty or outside the basic plane.
+char16_t CharacterOf(const std::u16string& AText) {
+  if (AText.empty() || (AText[0] >= 0xD800 && AText[0] <= 0xDFFF)) return u' ';
+  return AText[0];
+}
+
+}  // namespace
+
+TkwPDFFontRegistrationData kwGetFontRegistrationData(TkwPDFCustomFont& AFont) {
+  return TkwPDFFontDataStorage::ForFont(AFont).Add(&AFont);
+}
+
+bool kwGetGlyphCodes(const TkwPDFFontRegistrationData& AData, const std::vector<TkwPDFShownGlyph>& AGlyphs,
+                     std::vector<uint16_t>& ACodes) {
+  ACodes.resize(AGlyphs.size());
+  if (AData.IsComposite && !AData.UseEmbeddedEncoding) {
+    // CIDs say nothing about a substitute's glyphs: draw the text they stand for.
+    for (size_t i = 0; i < AGlyphs.size(); ++i) ACodes[i] = CharacterOf(AGlyphs[i].Text);
+    return false;
+  }
+  if (!AData.IsComposite && !AData.UseEmbeddedEncoding && AData.SubstituteGlyphs.size() == 256) {
+    for (size_t i = 0; i < AGlyphs.size(); ++i) ACodes[i] = AData.SubstituteGlyphs[size_t(AGlyphs[i].CharCode & 0xFF)];
+    return true;
+  }
+  std::u16string values(AGlyphs.size(), u'\0');
+  for (size_t i = 0; i < AGlyphs.size(); ++i)
+    values[i] = char16_t(AData.IsComposite ? uint16_t(AGlyphs[i].CharCode) : uint16_t(AGlyphs[i].CharCode & 0xFF));
+  bool glyphIndices = AData.Facade && AData.Facade->UpdateCodePoints(values, AData.UseEmbeddedEncoding);
+  for (size_t i = 0; i < AGlyphs.size(); ++i) {
+    ACodes[i] = uint16_t(values[i]);
+    // A glyph name without a character: the text the font's ToUnicode gives.
+    if (!glyphIndices && !AData.UseEmbeddedEncoding && ACodes[i] == u' ' && !AGlyphs[i].Text.empty())
+      ACodes[i] = CharacterOf(AGlyphs[i].Text);
+  }
+  return glyphIndices;
+}
+
+}  // namespace kw
