@@ -18,6 +18,7 @@ PACKAGES=(
   unicode-data poppler-data
   # test peers: run by tests and benchmarks, never linked
   qpdf poppler-utils mupdf-tools libopenjp2-tools jbig2dec libnss3-tools libtiff-tools hyperfine
+  libjpeg-turbo-progs
 )
 
 missing=()

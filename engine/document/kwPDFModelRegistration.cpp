@@ -1,6 +1,6 @@
 // The one place, at the top of the engine, where the higher areas register
 // what the lower ones need of them: the model classes that raw objects turn
-// into (fonts, colour spaces, graphics states, forms) and the page content
+// into (fonts, colour spaces, graphics states, forms, images) and the page content
 // parser. Called before the first document is read.
 #include "engine/document/kwPDFModelRegistration.h"
 
@@ -13,6 +13,7 @@
 #include "engine/content/kwPDFCommandStreamParser.h"
 #include "engine/content/kwPDFGraphicsState.h"
 #include "engine/content/kwPDFXForm.h"
+#include "engine/render/kwPDFDocumentImage.h"
 
 namespace kw {
 
@@ -28,6 +29,7 @@ void kwRegisterModelClasses() {
     kwRegisterColorSpaceClasses();
     kwRegisterGraphicsStateClasses();
     kwRegisterFormClasses();
+    kwRegisterImageClasses();
   });
 }
 
