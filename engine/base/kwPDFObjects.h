@@ -12,6 +12,7 @@
 
 #include "engine/base/kwPDFReferencedObject.h"
 #include "engine/base/kwPDFExceptions.h"
+#include "engine/base/kwPDFWarnings.h"
 #include "engine/base/kwPDFGeometry.h"
 #include "engine/base/kwPDFMemoryStream.h"
 
@@ -200,10 +201,10 @@ public:
   void Write(TkwPDFWriter& AWriter) const override;
 
   size_t Count() const { return FElementList.size(); }
-  // Throws std::out_of_range for an index outside 0..Count-1.
-  TkwPDFBase* GetElement(size_t AIndex) const { return FElementList.at(AIndex).get(); }
+  // Throw EkwPDFArgumentException for an index outside 0..Count-1.
+  TkwPDFBase* GetElement(size_t AIndex) const { return FElementList[CheckedIndex(AIndex)].get(); }
   TkwPDFBase* operator[](size_t AIndex) const { return GetElement(AIndex); }
-  void SetElement(size_t AIndex, TkwPDFBase* AValue) { FElementList.at(AIndex) = AValue; }
+  void SetElement(size_t AIndex, TkwPDFBase* AValue) { FElementList[CheckedIndex(AIndex)] = AValue; }
   const std::vector<TkwPDFBaseRef>& Elements() const { return FElementList; }
 
   void Add(TkwPDFBase* AValue);
@@ -227,6 +228,10 @@ public:
   float GetSingle(size_t AIndex) const;
 
 private:
+  size_t CheckedIndex(size_t AIndex) const {
+    if (AIndex >= FElementList.size()) throw EkwPDFArgumentException("Array index out of range");
+    return AIndex;
+  }
   std::vector<TkwPDFBaseRef> FElementList;
 };
 
@@ -486,9 +491,12 @@ public:
   // Drops what the structure reader found to be damaged (nothing in a bare store).
   virtual void RemoveCorruptedObjects() {}
   const TkwPDFBaseReferences& References() const { return FReferences; }
+  // What was repaired or skipped while reading from this store (any thread).
+  TkwPDFWarnings& Warnings() const { return FWarnings; }
 
 protected:
   TkwPDFBaseReferences FReferences;
+  mutable TkwPDFWarnings FWarnings;
 };
 
 // Identifier (and object number) to object, in insertion order.

@@ -232,7 +232,7 @@ int TkwPDFUtils::ByteToHexDigit(int AByte) {
   if (IsDigit(AByte)) return AByte - '0';
   if (AByte >= 'a' && AByte <= 'f') return AByte - 'a' + 10;
   if (AByte >= 'A' && AByte <= 'F') return AByte - 'A' + 10;
-  Abort();
+  throw EkwPDFAbortException();
 }
 
 bool TkwPDFUtils::IsReference(const TkwPDFBase* AObject) {
@@ -413,7 +413,7 @@ void TkwPDFUtils::SaveToFile(const std::string& AFileName, const TkwBytes& AData
   std::remove(AFileName.c_str());
   std::ofstream f(AFileName, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(AData.data()), static_cast<std::streamsize>(AData.size()));
-  if (!f) RaiseException("Cannot write file");
+  if (!f) throw EkwPDFFileException("Cannot write file");
 }
 
 std::u16string TkwPDFUtils::FormatFileSize(int64_t AFileSize) {
@@ -501,12 +501,6 @@ std::string TkwPDFUtils::ConvertDateToStr(TkwDateTime AUniversal, int AOffsetMin
   std::snprintf(buf, sizeof buf, "%c%02d'%02d'", AOffsetMinutes > 0 ? '+' : '-', off / 60, off % 60);
   return out + buf;
 }
-
-void TkwPDFUtils::RaiseException(const std::string& AMessage) { throw EkwPDFException(AMessage); }
-
-void TkwPDFUtils::RaiseNotImplementedException() { throw EkwPDFException("Not implemented"); }
-
-void TkwPDFUtils::Abort() { throw EkwPDFAbortException(); }
 
 void TkwPDFTask::ForEach(int64_t AStartIndex, int64_t ACount, const std::function<void(int64_t)>& AAction) {
   platform::TaskPool::ParallelFor(AStartIndex, ACount, AAction);

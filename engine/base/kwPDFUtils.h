@@ -100,10 +100,6 @@ public:
   // A universal time as a PDF date in local time with its offset.
   static std::string ConvertDateToStr(TkwDateTime AUniversal);
   static std::string ConvertDateToStr(TkwDateTime AUniversal, int AOffsetMinutes);
-
-  [[noreturn]] static void RaiseException(const std::string& AMessage = {});
-  [[noreturn]] static void RaiseNotImplementedException();
-  [[noreturn]] static void Abort();
 };
 
 class TkwPDFTask {

@@ -65,6 +65,14 @@ int RunInfo(const TArgs& AArgs) {
       std::cout << "Page " << index + 1 << " rot: " << page->NormalizedRotation() << "\n";
     }
   }
+  // Last, so that what reading the pages repaired is counted too.
+  std::cout << "Warnings: " << document->Warnings().Count() << "\n";
+  if (AArgs.Has("--warnings")) {
+    std::vector<TkwPDFWarning> items = document->Warnings().Items();
+    for (const TkwPDFWarning& warning : items) std::cout << "Warning: " << warning.ToString() << "\n";
+    if (items.size() < document->Warnings().Count())
+      std::cout << "Warning: " << document->Warnings().Count() - items.size() << " more not listed\n";
+  }
   return ecOK;
 }
 
