@@ -1,5 +1,6 @@
 #include "engine/base/kwPDFDocumentParser.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -107,8 +108,9 @@ bool TkwPDFDocumentParser::ReadCrossReferenceTable(int64_t AOffset) {
   }
   if (found < 0) return false;
   if (found != AOffset)
-    FRepository->Warnings().Add("Cross-reference table found " + std::to_string(found - AOffset) +
-                                    " bytes from where startxref points",
+    FRepository->Warnings().Add("Cross-reference table found " + std::to_string(std::abs(found - AOffset)) +
+                                    (found < AOffset ? " bytes before" : " bytes after") +
+                                    " where startxref points",
                                 kwNoObjectNumber, found);
   SetPosition(found);
   ReadToken("xref");

@@ -7,6 +7,14 @@
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
 
+namespace {
+
+// About 220 corpus files pass qpdf --check cleanly (measured; the largest ones
+// can exceed the 60 s limit on a loaded machine, hence the margin).
+constexpr int kMinCompared = 180;
+
+}  // namespace
+
 TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
   auto manifest = kwtest::CorpusManifest();
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";

@@ -253,7 +253,8 @@ TEST(DocumentRepository, WarningsTellWhatWasRepaired) {
   for (size_t p = file.find(" 00000 n"); p != std::string::npos; p = file.find(" 00000 n", p + 1))
     file[p - 1] = file[p - 1] == '9' ? '0' : char(file[p - 1] + 1);
   const size_t length = file.find("/Length ") + 8;
-  file.replace(length, file.find(' ', length) - length, "5");
+  const size_t digits = file.find(' ', length) - length;
+  file.replace(length, digits, "5" + std::string(digits - 1, ' '));  // same size: offsets stay
   auto r = Open(file);
   ASSERT_TRUE(r->GetStream(4));
   EXPECT_EQ(std::string(r->GetStream(4)->Data().begin(), r->GetStream(4)->Data().end()), "BT /F1 12 Tf (Hi) Tj ET");
@@ -263,9 +264,11 @@ TEST(DocumentRepository, WarningsTellWhatWasRepaired) {
       return w.Message.find(AText) != std::string::npos && w.ObjectNumber == ANumber && w.Offset > 0;
     });
   };
-  EXPECT_TRUE(has("Cross-reference offset", 1));
-  EXPECT_TRUE(has("Cross-reference offset", 4));
-  EXPECT_TRUE(has("Stream Length", 4));
+  std::string listed;
+  for (const auto& w : items) listed += w.ToString() + "\n";
+  EXPECT_TRUE(has("Cross-reference offset", 1)) << listed;
+  EXPECT_TRUE(has("Cross-reference offset", 4)) << listed;
+  EXPECT_TRUE(has("Stream Length", 4)) << listed;
   // Loading again records nothing twice.
   size_t count = r->Warnings().Count();
   r->GetStream(4);
