@@ -117,8 +117,12 @@ TEST(CorpusFilters, DecodedStreamsMatchQpdf) {
           << expected.Output.size();
     }
     // A sample file is in the sample for its streams: one that compares none was skipped.
-    if (kSample.count(entry.Path)) EXPECT_GT(comparedInFile, 0) << entry.Path << ": no stream compared";
+    if (kSample.count(entry.Path)) {
+      EXPECT_GT(comparedInFile, 0) << entry.Path << ": no stream compared";
+    }
   }
-  if (!kwtest::CorpusFull()) EXPECT_EQ(sampled, kSample.size());
+  if (!kwtest::CorpusFull()) {
+    EXPECT_EQ(sampled, kSample.size());
+  }
   EXPECT_GE(compared, static_cast<int>(sampled));
 }

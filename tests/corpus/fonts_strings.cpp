@@ -98,7 +98,9 @@ TEST(FontsCorpus, EveryShownStringDecodes) {
       // The parser keeps what it read before a damaged spot, and passes on
       // only what is not the stream's fault (memory, logic errors).
       ASSERT_NO_THROW(commands->Parse(&document.Repository(), data, page->Resources())) << where;
-      if (!damaged && kwtest::HasContent(data)) EXPECT_GT(commands->Count(), 0u) << where;
+      if (!damaged && kwtest::HasContent(data)) {
+        EXPECT_GT(commands->Count(), 0u) << where;
+      }
       TkwPDFCustomFont* font = nullptr;
       Walk(*commands, font, counts, where);
       ++pages;

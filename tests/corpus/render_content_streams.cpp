@@ -57,7 +57,9 @@ TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
       TkwPDFCommandListRef first(new TkwPDFCommandList());
       // Only errors that are not the stream's fault pass the parser.
       ASSERT_NO_THROW(first->Parse(&document.Repository(), data, page->Resources())) << file << " page " << i + 1;
-      if (!damaged && kwtest::HasContent(data)) EXPECT_GT(first->Count(), 0u) << file << " page " << i + 1;
+      if (!damaged && kwtest::HasContent(data)) {
+        EXPECT_GT(first->Count(), 0u) << file << " page " << i + 1;
+      }
       TkwBytes written = first->ToByteArray();
       TkwPDFCommandListRef second(new TkwPDFCommandList());
       ASSERT_NO_THROW(second->Parse(&document.Repository(), written, page->Resources()));

@@ -91,6 +91,8 @@ TEST(CorpusManifest, PasswordsAreTheTextWithoutAnnotations) {
   for (const TCase& c : cases) {
     std::string value = "unchanged";
     EXPECT_EQ(kwtest::ManifestPassword(c.Column, c.Kind, value), c.Given) << c.Column;
-    if (c.Given) EXPECT_EQ(value, c.Expected) << c.Column;
+    if (c.Given) {
+      EXPECT_EQ(value, c.Expected) << c.Column;
+    }
   }
 }

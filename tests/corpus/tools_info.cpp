@@ -49,6 +49,8 @@ TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
         << entry.Path << "\n" << info.Output << info.Errors;
     ++compared;
   }
-  if (haveQpdf) EXPECT_GE(compared, kMinCompared);
+  if (haveQpdf) {
+    EXPECT_GE(compared, kMinCompared);
+  }
   EXPECT_GE(damagedWithWarnings * 2, damaged) << damagedWithWarnings << " of " << damaged << " damaged files warn";
 }

@@ -224,7 +224,9 @@ TEST(FontFile, HostileBytesNeverCrash) {
       TkwFontFile file(bad);
       EXPECT_LE(file.GetData().size(), bound) << round;
       auto subset = file.CreateSubset({{1, 0}, {3, 0}});
-      if (subset) EXPECT_LE(subset->Data().size(), bound) << round;
+      if (subset) {
+        EXPECT_LE(subset->Data().size(), bound) << round;
+      }
       if (file.CMapTable()) file.CMapTable()->MapCode('A');
       file.GetFontMetrics();
       ++written;
