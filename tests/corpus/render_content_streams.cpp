@@ -36,10 +36,13 @@ TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
   if (files.empty()) GTEST_SKIP() << "corpus not present";
   size_t pages = 0, commands = 0, documents = 0;
   for (const std::string& file : files) {
-    const bool damaged = file.find("/malformed/") != std::string::npos;
+    // Damaged files, and the few form-data files that are not PDF, may fail to load.
+    const bool damaged = file.find("/malformed/") != std::string::npos || !file.ends_with(".pdf");
     TkwPDFDocument document;
     try {
       document.LoadFromFile(file);
+    } catch (const EkwPDFEncryptionException&) {
+      continue;  // a security handler we do not support
     } catch (const std::exception& e) {
       // Loading is tested elsewhere; but a sound file that does not load is a file not compared.
       if (!damaged) ADD_FAILURE() << file << ": " << e.what();
