@@ -8,7 +8,7 @@ int TkwPDFCharacterClasses::ByteToHexDigit(int AByte) {
   if (IsDigit(AByte)) return AByte - '0';
   if (AByte >= 'a' && AByte <= 'f') return AByte - 'a' + 10;
   if (AByte >= 'A' && AByte <= 'F') return AByte - 'A' + 10;
-  TkwPDFUtils::Abort();
+  throw EkwPDFAbortException();
 }
 
 }  // namespace kw

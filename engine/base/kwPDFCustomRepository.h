@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/kwPDFObjects.h"
+#include "engine/base/kwPDFWarnings.h"
 
 namespace kw {
 
@@ -52,9 +53,12 @@ public:
   // Drops what the structure reader found to be damaged (nothing in a bare store).
   virtual void RemoveCorruptedObjects() {}
   const TkwPDFBaseReferences& References() const { return FReferences; }
+  // What was repaired or skipped while reading from this store (any thread).
+  TkwPDFWarnings& Warnings() const { return FWarnings; }
 
 protected:
   TkwPDFBaseReferences FReferences;
+  mutable TkwPDFWarnings FWarnings;
 };
 
 }  // namespace kw

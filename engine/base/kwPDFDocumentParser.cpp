@@ -1,5 +1,6 @@
 #include "engine/base/kwPDFDocumentParser.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -20,7 +21,7 @@ uint64_t HeaderKey(int32_t ANumber, int32_t AGeneration) {
 void TkwPDFDocumentParser::CalculateHeaderPosition() {
   int64_t start = FPosition;
   int64_t header = Find("%PDF-", start);
-  if (header < 0) U::Abort();
+  if (header < 0) throw EkwPDFAbortException();
   FPosition = header;
   FPositionOffset = start - header;
 }
@@ -34,13 +35,13 @@ TkwPDFVersion TkwPDFDocumentParser::ParseVersion(std::string_view AHeader) {
 
 void TkwPDFDocumentParser::ReadVersion(TkwPDFVersion& AVersion) {
   for (;;) {
-    if (IsEOF()) U::Abort();
+    if (IsEOF()) throw EkwPDFAbortException();
     std::string line = ReadString();
     if (line.starts_with("%PDF-")) {
       AVersion = ParseVersion(std::string_view(line).substr(5));
       return;
     }
-    if (line.empty() || line[0] != '%') U::Abort();
+    if (line.empty() || line[0] != '%') throw EkwPDFAbortException();
   }
 }
 
@@ -56,7 +57,7 @@ int64_t TkwPDFDocumentParser::ReadCrossReferencesOffset() {
   } else {
     int64_t last = -1;
     for (int64_t p = Find("startxref", FPosition); p >= 0; p = Find("startxref", p + 1)) last = p;
-    if (last < 0) U::Abort();
+    if (last < 0) throw EkwPDFAbortException();
     searchPoint = last;
   }
   int64_t limit = std::min(Size(), searchPoint + 50);
@@ -106,6 +107,11 @@ bool TkwPDFDocumentParser::ReadCrossReferenceTable(int64_t AOffset) {
       }
   }
   if (found < 0) return false;
+  if (found != AOffset)
+    FRepository->Warnings().Add("Cross-reference table found " + std::to_string(std::abs(found - AOffset)) +
+                                    (found < AOffset ? " bytes before" : " bytes after") +
+                                    " where startxref points",
+                                kwNoObjectNumber, found);
   SetPosition(found);
   ReadToken("xref");
 
@@ -193,7 +199,7 @@ bool TkwPDFDocumentParser::ReadXRefStreamEntries(TkwPDFStream* AStream) {
   int widths[3];
   for (int i = 0; i < 3; ++i) {
     widths[i] = U::ConvertToInt(w->GetElement(static_cast<size_t>(i)));
-    if (widths[i] < 0 || widths[i] > 8) U::RaiseException();
+    if (widths[i] < 0 || widths[i] > 8) throw EkwPDFException();
   }
   std::vector<TkwPDFCrossReferenceIndexDescription> sections;
   if (TkwPDFArray* index = dict->GetArray("Index")) {
@@ -205,7 +211,7 @@ bool TkwPDFDocumentParser::ReadXRefStreamEntries(TkwPDFStream* AStream) {
       }
   } else {
     int32_t size = dict->GetInteger("Size", kwInvalidValue);
-    if (!U::IsIntegerValid(size) || size <= 0) U::Abort();
+    if (!U::IsIntegerValid(size) || size <= 0) throw EkwPDFAbortException();
     sections.push_back({0, size});
   }
   const int entrySize = widths[0] + widths[1] + widths[2];
@@ -219,7 +225,7 @@ bool TkwPDFDocumentParser::ReadXRefStreamEntries(TkwPDFStream* AStream) {
   };
   for (auto& s : sections) {
     for (int64_t i = 0; i < s.Count; ++i) {
-      if (pos + static_cast<size_t>(entrySize) > data.size()) U::RaiseException();
+      if (pos + static_cast<size_t>(entrySize) > data.size()) throw EkwPDFException();
       uint64_t type = widths[0] == 0 ? 1 : field(widths[0]);
       uint64_t f2 = field(widths[1]);
       uint64_t f3 = field(widths[2]);
@@ -269,8 +275,8 @@ TkwPDFDictionaryRef TkwPDFDocumentParser::ReadTrailer(int64_t AOffset) {
       if (U::IsIntegerValid(xrefStm) && xrefStm > 0) {
         try {
           ReadCrossReferenceStream(xrefStm);
-        } catch (const EkwPDFException&) {
-        } catch (const EkwPDFAbortException&) {
+        } catch (const EkwPDFError& e) {
+          FRepository->Warnings().Add("XRefStm cross-reference stream skipped", e);
         }
       }
     }
@@ -300,7 +306,7 @@ TkwPDFRef<TkwPDFReference> TkwPDFDocumentParser::ReadObjectSlot(int64_t AOffset,
   SetPosition(AOffset);
   int64_t n = ReadNumber();
   int64_t g = ReadNumber();
-  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) U::Abort();
+  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) throw EkwPDFAbortException();
   int64_t bodyStart = FPosition;
   int64_t endobj = Find("endobj", bodyStart);
   int64_t end = endobj < 0 ? Size() : endobj;

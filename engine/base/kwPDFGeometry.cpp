@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/base/kwPDFExceptions.h"
+
 namespace kw {
 
 TkwPDFTransformationMatrix TkwPDFTransformationMatrix::CreateRotate(double ADegree) {
@@ -39,7 +41,7 @@ bool TkwPDFTransformationMatrix::Equals(const TkwPDFTransformationMatrix& AOther
 TkwPDFTransformationMatrix TkwPDFTransformationMatrix::Invert() const {
   const float* m = FElements;
   double det = Determinant();
-  if (det == 0 || !std::isfinite(det)) throw std::domain_error("Matrix is not invertible");
+  if (det == 0 || !std::isfinite(det)) throw EkwPDFException("Matrix is not invertible");
   double a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
   double e = -(m[4] * a + m[5] * c), f = -(m[4] * b + m[5] * d);
   return {float(a), float(b), float(c), float(d), float(e), float(f)};

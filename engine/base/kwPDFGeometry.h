@@ -49,7 +49,7 @@ public:
 
   // Prepend: AOther is applied before this matrix; Append: after it.
   void Multiply(const TkwPDFTransformationMatrix& AOther, TkwMatrixOrder AOrder = TkwMatrixOrder::Prepend);
-  // Inverse; a singular matrix throws std::domain_error.
+  // Inverse; a singular matrix throws EkwPDFException.
   TkwPDFTransformationMatrix Invert() const;
   double Determinant() const { return double(FElements[0]) * FElements[3] - double(FElements[2]) * FElements[1]; }
 

@@ -138,7 +138,7 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadNumber() {
   int sign = 1;
   if (Current() == '+') {
     ++FCurrentPosition;
-    if (IsEOF()) U::Abort();
+    if (IsEOF()) throw EkwPDFAbortException();
   }
   if (Current() == '-') {
     sign = -1;
@@ -176,10 +176,10 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadNumber() {
   }
   if (Current() == 'E') {
     ++FCurrentPosition;
-    if (IsEOF()) U::Abort();
+    if (IsEOF()) throw EkwPDFAbortException();
     TkwPDFBaseRef e = ReadNumber();
     auto* ei = kwAsInteger(e.get());
-    if (!ei) U::Abort();
+    if (!ei) throw EkwPDFAbortException();
     int exponent = ei->Value();
     result = exponent >= 39 ? 0.0 : std::pow(10.0, exponent) * sign * value;
   } else {
@@ -211,7 +211,7 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadLiteralString() {
         if (Current() == '\n') ++FCurrentPosition;
         break;
       case '\\': {
-        if (IsEOF()) U::Abort();
+        if (IsEOF()) throw EkwPDFAbortException();
         int e = FData[FCurrentPosition++];
         switch (e) {
           case 'n': out += '\n'; break;
@@ -223,14 +223,19 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadLiteralString() {
           case '\r':
             if (Current() == '\n') ++FCurrentPosition;
             break;
-          default:
-            if (U::IsDigit(e)) {
+          default: {
+            // Up to three octal digits; a backslash before any other
+            // character (8 and 9 included) is dropped and the character kept.
+            auto isOctal = [](int ch) { return ch >= '0' && ch <= '7'; };
+            if (isOctal(e)) {
               unsigned code = static_cast<unsigned>(e - '0');
-              for (int k = 1; k < 3 && U::IsDigit(Current()); ++k) code = code * 8 + static_cast<unsigned>(FData[FCurrentPosition++] - '0');
+              for (int k = 1; k < 3 && isOctal(Current()); ++k)
+                code = code * 8 + static_cast<unsigned>(FData[FCurrentPosition++] - '0');
               out += static_cast<char>(code & 0xFF);
             } else {
               out += static_cast<char>(e);
             }
+          }
         }
         break;
       }
@@ -246,7 +251,7 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadHexString(bool APanose) {
   int high = -1;
   for (;;) {
     if (!SkipSpacesAndComments()) {
-      if (high >= 0) U::Abort();
+      if (high >= 0) throw EkwPDFAbortException();
       return nullptr;
     }
     int c = FData[FCurrentPosition];
@@ -263,7 +268,7 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadHexString(bool APanose) {
         continue;
       }
       high = v;
-      if (IsEOF()) U::Abort();
+      if (IsEOF()) throw EkwPDFAbortException();
     } else {
       out += static_cast<char>((high << 4) | v);
       high = -1;
@@ -272,7 +277,7 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadHexString(bool APanose) {
 }
 
 TkwPDFBaseRef TkwPDFBaseParser::ReadName() {
-  if (IsEOF()) U::Abort();
+  if (IsEOF()) throw EkwPDFAbortException();
   std::string out;
   while (!IsEOF() && !IsNameEnd(Current())) {
     int c = FData[FCurrentPosition++];
@@ -334,7 +339,7 @@ TkwPDFDictionaryRef TkwPDFBaseParser::ReadDictionaryBody() {
     if (Current() != '/') break;
     ++FCurrentPosition;
     TkwPDFBaseRef key = ReadName();
-    if (!SkipSpacesAndComments()) U::Abort();
+    if (!SkipSpacesAndComments()) throw EkwPDFAbortException();
     const std::string& name = static_cast<TkwPDFName*>(key.get())->Value();
     TkwPDFBaseRef value;
     if (name == "Panose" && Current() == '<' && Peek(1) != '<') {
@@ -444,11 +449,12 @@ TkwPDFBaseRef TkwPDFStructureParser::ReadDictionaryOrStream() {
   } else if (Current() == '\n') {
     ++FCurrentPosition;
   } else {
-    U::Abort();
+    throw EkwPDFAbortException();
   }
   int64_t length = StreamLength(dict.get());
   if (length < 0) SkipSpacesAndComments();
   TkwBytes data = ReadDataUntil("endstream", length);
+  if (length >= 0 ? static_cast<int64_t>(data.size()) != length : !data.empty()) FStreamLengthRecovered = true;
   return TkwPDFBaseRef(new TkwPDFStream(std::move(data), dict.get(), GetEncryptionInfo()));
 }
 
@@ -486,7 +492,7 @@ int TkwPDFObjectParser::SkipSpaces() {
 
 int64_t TkwPDFObjectParser::ReadNumber() {
   int c = SkipSpaces();
-  if (!U::IsHexDigit(c)) U::Abort();
+  if (!U::IsHexDigit(c)) throw EkwPDFAbortException();
   int64_t value = U::ByteToHexDigit(c);
   for (;;) {
     c = ReadByte();
@@ -494,12 +500,12 @@ int64_t TkwPDFObjectParser::ReadNumber() {
     if (c == '.') {
       for (c = ReadByte(); c == '0'; c = ReadByte()) {
       }
-      if (c >= 0 && !U::IsWhiteSpace(c)) U::Abort();
+      if (c >= 0 && !U::IsWhiteSpace(c)) throw EkwPDFAbortException();
       break;
     }
-    if (!U::IsHexDigit(c)) U::Abort();
+    if (!U::IsHexDigit(c)) throw EkwPDFAbortException();
     value = value * 10 + U::ByteToHexDigit(c);
-    if (value > (int64_t(1) << 40)) U::Abort();
+    if (value > (int64_t(1) << 40)) throw EkwPDFAbortException();
   }
   return value;
 }
@@ -556,7 +562,7 @@ TkwBytes TkwPDFObjectParser::ReadObjectData(int64_t AOffset, int32_t& ANumber, i
   SetPosition(AOffset);
   int64_t n = ReadNumber();
   int64_t g = ReadNumber();
-  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) U::Abort();
+  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) throw EkwPDFAbortException();
   ANumber = static_cast<int32_t>(n);
   AGeneration = static_cast<int32_t>(g);
   int64_t start = FPosition;

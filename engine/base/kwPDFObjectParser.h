@@ -99,6 +99,8 @@ public:
   // whitespace or the end; with AExpectedLength >= 0 that many bytes are
   // tried first. The position ends after the keyword.
   TkwBytes ReadDataUntil(std::string_view AKeyword, int64_t AExpectedLength = -1);
+  // A stream read so far had a wrong or missing Length: its data was taken up to "endstream".
+  bool StreamLengthRecovered() const { return FStreamLengthRecovered; }
 
 protected:
   TkwPDFDictionary* CreateDictionary() override;
@@ -109,6 +111,7 @@ protected:
   int64_t StreamLength(TkwPDFDictionary* ADictionary);
 
   TkwPDFCustomRepository* FRepository;
+  bool FStreamLengthRecovered = false;
 };
 
 // Decrypts the strings of one indirect object as they are read.

@@ -197,10 +197,10 @@ public:
   void Write(TkwPDFWriter& AWriter) const override;
 
   size_t Count() const { return FElementList.size(); }
-  // Throws std::out_of_range for an index outside 0..Count-1.
-  TkwPDFBase* GetElement(size_t AIndex) const { return FElementList.at(AIndex).get(); }
+  // Throw EkwPDFArgumentException for an index outside 0..Count-1.
+  TkwPDFBase* GetElement(size_t AIndex) const { return FElementList[CheckedIndex(AIndex)].get(); }
   TkwPDFBase* operator[](size_t AIndex) const { return GetElement(AIndex); }
-  void SetElement(size_t AIndex, TkwPDFBase* AValue) { FElementList.at(AIndex) = AValue; }
+  void SetElement(size_t AIndex, TkwPDFBase* AValue) { FElementList[CheckedIndex(AIndex)] = AValue; }
   const std::vector<TkwPDFBaseRef>& Elements() const { return FElementList; }
 
   void Add(TkwPDFBase* AValue);
@@ -224,6 +224,10 @@ public:
   float GetSingle(size_t AIndex) const;
 
 private:
+  size_t CheckedIndex(size_t AIndex) const {
+    if (AIndex >= FElementList.size()) throw EkwPDFArgumentException("Array index out of range");
+    return AIndex;
+  }
   std::vector<TkwPDFBaseRef> FElementList;
 };
 

@@ -165,7 +165,7 @@ void TkwPDFUtils::SaveToFile(const std::string& AFileName, const TkwBytes& AData
   std::remove(AFileName.c_str());
   std::ofstream f(AFileName, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(AData.data()), static_cast<std::streamsize>(AData.size()));
-  if (!f) RaiseException("Cannot write file");
+  if (!f) throw EkwPDFFileException("Cannot write file");
 }
 
 std::u16string TkwPDFUtils::FormatFileSize(int64_t AFileSize) {
@@ -187,11 +187,5 @@ std::u16string TkwPDFUtils::FormatFileSize(int64_t AFileSize) {
   }
   return FromUTF8(s);
 }
-
-void TkwPDFUtils::RaiseException(const std::string& AMessage) { throw EkwPDFException(AMessage); }
-
-void TkwPDFUtils::RaiseNotImplementedException() { throw EkwPDFException("Not implemented"); }
-
-void TkwPDFUtils::Abort() { throw EkwPDFAbortException(); }
 
 }  // namespace kw

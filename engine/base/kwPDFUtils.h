@@ -63,9 +63,6 @@ public:
   static void SaveToFile(const std::string& AFileName, const TkwBytes& AData);
   static std::u16string FormatFileSize(int64_t AFileSize);
 
-  [[noreturn]] static void RaiseException(const std::string& AMessage = {});
-  [[noreturn]] static void RaiseNotImplementedException();
-  [[noreturn]] static void Abort();
 };
 
 }  // namespace kw

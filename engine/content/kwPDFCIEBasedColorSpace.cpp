@@ -30,14 +30,14 @@ bool ReadPoint(TkwPDFCustomRepository* ARepository, TkwPDFBase* AObject, TkwPDFC
 }  // namespace
 
 void TkwPDFCIEBasedColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray, int) {
-  if (AArray->Count() != 2) U::Abort();
+  if (AArray->Count() != 2) throw EkwPDFAbortException();
   TkwPDFBase* second = AArray->GetElement(1);
   TkwPDFDictionary* dictionary = kwAsDictionaryOrStreamDictionary(kwfn::Resolve(ARepository, second));
-  if (!dictionary) U::Abort();
+  if (!dictionary) throw EkwPDFAbortException();
   TkwPDFCIEColor white;
   if (!ReadPoint(ARepository, dictionary->GetValue("WhitePoint"), white) || !(white.X > 0) || white.Y != 1 ||
       !(white.Z > 0))
-    U::Abort();
+    throw EkwPDFAbortException();
   FWhitePoint = white;
   TkwPDFCIEColor black;
   if (ReadPoint(ARepository, dictionary->GetValue("BlackPoint"), black)) {
@@ -117,7 +117,7 @@ std::vector<double> TkwPDFCalRGBColorSpace::Transform(const std::vector<double>&
 void TkwPDFLabColorSpace::ReadDictionary(TkwPDFCustomRepository* ARepository, TkwPDFDictionary* D) {
   std::vector<double> range = kwfn::ReadNumbers(ARepository, D->GetValue("Range"));
   if (range.size() == 4) {
-    if (range[0] > range[1] || range[2] > range[3]) U::Abort();
+    if (range[0] > range[1] || range[2] > range[3]) throw EkwPDFAbortException();
     FRangeA = {range[0], range[1]};
     FRangeB = {range[2], range[3]};
   }

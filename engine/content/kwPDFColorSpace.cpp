@@ -142,7 +142,7 @@ TkwPDFColorSpaceRef TkwPDFColorSpaceFactory::CreateColorSpace(const std::string&
 TkwPDFColorSpaceRef TkwPDFColorSpaceFactory::CreateColorSpace(TkwPDFCustomRepository* ARepository,
                                                               TkwPDFBase* ARawObject,
                                                               const TkwPDFResources* AResources, int ADepth) {
-  if (ADepth > TkwPDFCustomColorSpace::kMaxNesting) U::Abort();
+  if (ADepth > TkwPDFCustomColorSpace::kMaxNesting) throw EkwPDFAbortException();
   TkwPDFBase* object = kwfn::Resolve(ARepository, ARawObject);
   if (!object) return nullptr;
   if (auto* space = dynamic_cast<TkwPDFCustomColorSpace*>(object)) return TkwPDFColorSpaceRef(space);

@@ -12,7 +12,7 @@ namespace kw {
 // ---- base ------------------------------------------------------------------
 
 void TkwPDFCustomCommand::Write(TkwPDFWriter&, IkwPDFCommandWriterContext*, const TkwPDFResources*) const {
-  TkwPDFUtils::RaiseException(std::string(typeid(*this).name()) + ".Write is not implemented");
+  throw EkwPDFException(std::string(typeid(*this).name()) + ".Write is not implemented");
 }
 
 bool TkwPDFCustomCommand::Equals(const TkwPDFCustomCommand& AOther) const {

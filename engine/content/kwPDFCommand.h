@@ -53,8 +53,11 @@ using TkwPDFCommandRef = TkwPDFRef<TkwPDFCustomCommand>;
 class TkwPDFCommandList : public TkwPDFReferencedObject {
 public:
   size_t Count() const { return FItems.size(); }
-  // Throws std::out_of_range outside the list.
-  TkwPDFCustomCommand* Items(size_t AIndex) const { return FItems.at(AIndex).get(); }
+  // Throws EkwPDFArgumentException outside the list.
+  TkwPDFCustomCommand* Items(size_t AIndex) const {
+    if (AIndex >= FItems.size()) throw EkwPDFArgumentException("Command index out of range");
+    return FItems[AIndex].get();
+  }
   TkwPDFCustomCommand* operator[](size_t AIndex) const { return Items(AIndex); }
   void Add(TkwPDFCustomCommand* ACommand) { FItems.emplace_back(ACommand); }
   void Clear() { FItems.clear(); }

@@ -13,7 +13,7 @@ TkwPDFSetLineStyleCommand::TkwPDFSetLineStyleCommand(TkwPDFCommandOperandStack& 
   if (!array) return;
   for (const auto& e : array->Elements()) {
     auto* n = kwAsNumber(e.get());
-    if (!n) TkwPDFUtils::Abort();
+    if (!n) throw EkwPDFAbortException();
     FLineStyle.FPattern.push_back(n->AsDouble());
   }
   FHasLineStyle = true;

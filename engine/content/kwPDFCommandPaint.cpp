@@ -113,7 +113,7 @@ TkwPDFPaintImageCommand::TkwPDFPaintImageCommand(TkwPDFDictionary* ADictionary, 
   if (auto* b = kwAsBoolean(Entry(D, "I", "Interpolate"))) FInterpolate = b->Value();
   TkwPDFBase* bpc = Entry(D, "BPC", "BitsPerComponent");
   if (FImageMask) {
-    if (bpc && U::ConvertToInt(bpc) != 1) U::Abort();
+    if (bpc && U::ConvertToInt(bpc) != 1) throw EkwPDFAbortException();
     FBitsPerComponent = 1;
   } else if (bpc) {
     FBitsPerComponent = U::ConvertToInt(bpc);
@@ -138,7 +138,7 @@ TkwPDFPaintImageCommand::TkwPDFPaintImageCommand(TkwPDFDictionary* ADictionary, 
 
   const int components = FColorSpace ? FColorSpace->ComponentCount() : 1;
   if (auto* decode = kwAsArray(Entry(D, "D", "Decode"))) {
-    if (decode->Count() < static_cast<size_t>(2 * std::max(components, 1))) U::Abort();
+    if (decode->Count() < static_cast<size_t>(2 * std::max(components, 1))) throw EkwPDFAbortException();
     for (size_t i = 0; i + 1 < decode->Count() && FDecode.size() < static_cast<size_t>(components); i += 2)
       FDecode.push_back({U::ConvertToDouble(decode->GetElement(i)), U::ConvertToDouble(decode->GetElement(i + 1))});
     FHasDecode = true;

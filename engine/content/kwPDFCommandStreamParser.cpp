@@ -45,8 +45,9 @@ void TkwPDFCommandStreamParser::Parse(TkwPDFDocumentRepository* ARepository, con
   TkwPDFCommandStreamParser parser(ARepository, AData, AResources);
   try {
     parser.ReadCommands({}, false, ACommands, 0);
-  } catch (...) {
-    // A malformed stream ends here; what was read stays.
+  } catch (const EkwPDFError&) {
+    // A malformed stream ends here; what was read stays. Memory and logic
+    // errors are not the stream's fault and pass on.
     parser.FOperands.Clear();
   }
 }
@@ -210,7 +211,7 @@ void TkwPDFCommandStreamParser::ReadCommands(std::string_view AEndKeyword, bool 
           continue;
         }
         if (next == 'D' || next == 'M') {
-          if (Peek(2) != 'C' || FOperands.Empty()) U::Abort();
+          if (Peek(2) != 'C' || FOperands.Empty()) throw EkwPDFAbortException();
           FCurrentPosition += 3;
           ReadMarkedContent(next == 'D', ATarget, ADepth);
           continue;
@@ -264,7 +265,7 @@ bool TkwPDFCommandStreamParser::IsCommandAhead(int64_t APosition) {
 
 TkwBytes TkwPDFCommandStreamParser::ReadInlineImageData(int64_t AExpectedLength, const std::string& AFirstFilter) {
   if (AExpectedLength > 0) {
-    if (IsEOF()) U::Abort();
+    if (IsEOF()) throw EkwPDFAbortException();
     int64_t count = std::min<int64_t>(AExpectedLength, FDataLength - FCurrentPosition);
     TkwBytes data(FData + FCurrentPosition, FData + FCurrentPosition + count);
     FCurrentPosition += count;
@@ -321,11 +322,11 @@ TkwBytes TkwPDFCommandStreamParser::ReadInlineImageData(int64_t AExpectedLength,
 TkwPDFCommandRef TkwPDFCommandStreamParser::ReadInlineImage() {
   TkwPDFDictionaryRef dictionary(CreateDictionary());
   for (;;) {
-    if (!SkipSpacesAndComments()) U::Abort();
+    if (!SkipSpacesAndComments()) throw EkwPDFAbortException();
     int64_t before = FCurrentPosition;
     TkwPDFBaseRef key = ReadObject();
     if (auto* name = kwAsName(key.get())) {
-      if (!SkipSpacesAndComments()) U::Abort();
+      if (!SkipSpacesAndComments()) throw EkwPDFAbortException();
       TkwPDFBaseRef value = ReadObject();
       if (value) dictionary->Add(name->Value(), value.get());
     } else if (auto* keyword = dynamic_cast<TkwPDFCommandName*>(key.get())) {

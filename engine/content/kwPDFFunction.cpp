@@ -89,7 +89,7 @@ double Interpolate(double x, double ALow, double AHigh, double AMin, double AMax
 
 TkwPDFFunctionRef TkwPDFCustomFunction::Parse(TkwPDFCustomRepository* ARepository, TkwPDFBase* ARawObject,
                                               int ADepth) {
-  if (ADepth > kMaxNesting) U::Abort();
+  if (ADepth > kMaxNesting) throw EkwPDFAbortException();
   TkwPDFBase* object = kwfn::Resolve(ARepository, ARawObject);
   if (!object) return nullptr;
   if (auto* name = kwAsName(object)) {
@@ -131,7 +131,7 @@ void TkwPDFCustomFunction::ReadFunction(TkwPDFCustomRepository* ARepository, Tkw
                                         const TkwBytes& AData, int ADepth) {
   FDomain = kwfn::ReadRanges(ARepository, ADictionary->GetValue("Domain"), true);
   TkwPDFBase* range = kwfn::Resolve(ARepository, ADictionary->GetValue("Range"));
-  if (!kwAsArray(range) && IsRangeRequired()) U::Abort();
+  if (!kwAsArray(range) && IsRangeRequired()) throw EkwPDFAbortException();
   FRanges = kwfn::ReadRanges(ARepository, range, false);
   ReadOwnKeys(ARepository, ADictionary, AData, ADepth);
 }
@@ -194,9 +194,9 @@ void TkwPDFExponentialInterpolationFunction::ReadOwnKeys(TkwPDFCustomRepository*
   } else {
     FC1 = {1};
   }
-  if (FC0.size() != FC1.size()) U::Abort();
+  if (FC0.size() != FC1.size()) throw EkwPDFAbortException();
   double n = U::ConvertToDouble(kwfn::Resolve(ARepository, ADictionary->GetValue("N")));
-  if (!U::IsDoubleValid(n) || !std::isfinite(n) || !U::IsIntegerValid(std::trunc(n))) U::Abort();
+  if (!U::IsDoubleValid(n) || !std::isfinite(n) || !U::IsIntegerValid(std::trunc(n))) throw EkwPDFAbortException();
   FExponent = n;
 }
 
@@ -235,13 +235,13 @@ void TkwPDFStitchingFunction::ReadOwnKeys(TkwPDFCustomRepository* ARepository, T
   if (auto* functions = kwAsArray(kwfn::Resolve(ARepository, ADictionary->GetValue("Functions")))) {
     for (const auto& e : functions->Elements()) {
       TkwPDFFunctionRef f = Parse(ARepository, e.get(), ADepth + 1);
-      if (!f) U::Abort();  // a part of the function cannot be evaluated
+      if (!f) throw EkwPDFAbortException();  // a part of the function cannot be evaluated
       FFunctions.push_back(f);
     }
   }
   size_t outputs = !FRanges.empty() ? FRanges.size() : (FFunctions.empty() ? 0 : FFunctions[0]->OutputCount());
   for (const auto& f : FFunctions)
-    if (f->OutputCount() != outputs) U::RaiseException();
+    if (f->OutputCount() != outputs) throw EkwPDFException();
   FEncode = kwfn::ReadRanges(ARepository, ADictionary->GetValue("Encode"), false);
   FBounds = kwfn::ReadNumbers(ARepository, ADictionary->GetValue("Bounds"));
 }

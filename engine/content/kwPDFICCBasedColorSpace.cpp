@@ -9,19 +9,19 @@ namespace kw {
 using U = TkwPDFUtils;
 
 void TkwPDFICCBasedColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray, int ADepth) {
-  if (AArray->Count() != 2) U::Abort();
+  if (AArray->Count() != 2) throw EkwPDFAbortException();
   auto* stream = kwAsStream(kwfn::Resolve(ARepository, AArray->GetElement(1)));
-  if (!stream || !stream->Dictionary()) U::Abort();
+  if (!stream || !stream->Dictionary()) throw EkwPDFAbortException();
   TkwPDFDictionary* D = stream->Dictionary();
   auto* n = kwAsInteger(kwfn::Resolve(ARepository, D->GetValue("N")));
-  if (!n || !U::IsIntegerValid(n->Value()) || n->Value() < 1 || n->Value() > kMaxComponents) U::Abort();
+  if (!n || !U::IsIntegerValid(n->Value()) || n->Value() < 1 || n->Value() > kMaxComponents) throw EkwPDFAbortException();
   FComponentCount = n->Value();
   FRanges.assign(static_cast<size_t>(FComponentCount), TkwPDFRange{0, 1});
   if (TkwPDFBase* range = kwfn::Resolve(ARepository, D->GetValue("Range")); kwAsArray(range)) {
     std::vector<double> numbers = kwfn::ReadNumbers(ARepository, range);
-    if (numbers.size() != 2 * FRanges.size()) U::Abort();
+    if (numbers.size() != 2 * FRanges.size()) throw EkwPDFAbortException();
     for (const auto& v : numbers)
-      if (!U::IsDoubleValid(v)) U::Abort();
+      if (!U::IsDoubleValid(v)) throw EkwPDFAbortException();
     FRanges = kwfn::ReadRanges(ARepository, range, true);
   }
   if (TkwPDFBase* alternate = D->GetValue("Alternate"))

@@ -11,12 +11,12 @@ namespace kw {
 using U = TkwPDFUtils;
 
 void TkwPDFIndexedColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray, int ADepth) {
-  if (AArray->Count() < 4) U::Abort();
+  if (AArray->Count() < 4) throw EkwPDFAbortException();
   FAlternateColorSpace = TkwPDFColorSpaceFactory::CreateColorSpace(ARepository, AArray->GetElement(1), nullptr,
                                                                    ADepth + 1);
-  if (!FAlternateColorSpace) U::Abort();
+  if (!FAlternateColorSpace) throw EkwPDFAbortException();
   auto* hival = kwAsInteger(kwfn::Resolve(ARepository, AArray->GetElement(2)));
-  if (!hival) U::Abort();
+  if (!hival) throw EkwPDFAbortException();
   FMaxIndex = std::clamp(hival->Value(), 0, 255);
   TkwPDFBase* lookup = kwfn::Resolve(ARepository, AArray->GetElement(3));
   if (auto* stream = kwAsStream(lookup))

@@ -11,7 +11,7 @@ void TkwPDFPatternColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository,
   if (AArray->Count() >= 2) {
     TkwPDFColorSpaceRef underlying =
         TkwPDFColorSpaceFactory::CreateColorSpace(ARepository, AArray->GetElement(1), nullptr, ADepth + 1);
-    if (!underlying || dynamic_cast<TkwPDFPatternColorSpace*>(underlying.get())) TkwPDFUtils::Abort();
+    if (!underlying || dynamic_cast<TkwPDFPatternColorSpace*>(underlying.get())) throw EkwPDFAbortException();
     FAlternateColorSpace = underlying;
   }
   FSourceArray = AArray;

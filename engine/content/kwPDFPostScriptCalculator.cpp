@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/base/kwPDFUtils.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 namespace {
@@ -134,21 +135,16 @@ TkwPDFBaseRef TkwPDFPostScriptFileParser::ReadNextObject(bool& AClosed) {
         return nullptr;
       case '{': {
         ++FCurrentPosition;
-        if (FProcedureDepth >= kMaxProcedureDepth) U::Abort();
+        if (FProcedureDepth >= kMaxProcedureDepth) throw EkwPDFAbortException();
         ++FProcedureDepth;
         TkwPDFRef<TkwPDFPostScriptProcedure> procedure(new TkwPDFPostScriptProcedure());
-        try {
-          for (;;) {
-            bool closed = false;
-            TkwPDFBaseRef element = ReadNextObject(closed);
-            if (closed || !element) break;  // an unclosed procedure ends with the text
-            procedure->Add(element.get());
-          }
-        } catch (...) {
-          --FProcedureDepth;
-          throw;
+        TkwScopeGuard depth([&] { --FProcedureDepth; });
+        for (;;) {
+          bool closed = false;
+          TkwPDFBaseRef element = ReadNextObject(closed);
+          if (closed || !element) break;  // an unclosed procedure ends with the text
+          procedure->Add(element.get());
         }
-        --FProcedureDepth;
         return procedure;
       }
       case '(': {

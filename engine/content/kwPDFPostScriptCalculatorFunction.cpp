@@ -16,7 +16,7 @@ void TkwPDFPostScriptCalculatorFunction::ReadOwnKeys(TkwPDFCustomRepository*, Tk
 void TkwPDFPostScriptCalculatorFunction::PerformTransformation(std::span<const double> AArguments,
                                                                std::vector<double>& AResult) const {
   AResult.assign(FRanges.size(), 0.0);
-  if (!FProgram.Execute(AArguments, AResult)) TkwPDFUtils::Abort();
+  if (!FProgram.Execute(AArguments, AResult)) throw EkwPDFAbortException();
 }
 
 bool TkwPDFPostScriptCalculatorFunction::IsSame(const TkwPDFCustomFunction* AFunction) const {

@@ -45,7 +45,7 @@ std::vector<uint32_t> TkwPDFSampledDataLowBitsCountConverter::Convert(const TkwB
 }
 
 TkwBytes TkwPDFSampledDataLowBitsCountConverter::Convert(const std::vector<uint32_t>&) const {
-  U::RaiseException("TkwPDFSampledDataLowBitsCountConverter.Convert is not implemented");
+  throw EkwPDFException("TkwPDFSampledDataLowBitsCountConverter.Convert is not implemented");
 }
 
 std::vector<uint32_t> TkwPDFSampledDataHighBitsCountConverter::Convert(const TkwBytes& AData) const {
@@ -79,12 +79,12 @@ void TkwPDFSampledFunction::ReadOwnKeys(TkwPDFCustomRepository* ARepository, Tkw
   const size_t inputs = FDomain.size();
   const size_t outputs = FRanges.size();
   // A grid that does not match the inputs, or has an empty side, has no value anywhere.
-  if (FSizes.size() != inputs || inputs == 0 || inputs > kMaxInputs || outputs == 0) U::Abort();
+  if (FSizes.size() != inputs || inputs == 0 || inputs > kMaxInputs || outputs == 0) throw EkwPDFAbortException();
   for (int32_t s : FSizes)
-    if (s < 1) U::Abort();
+    if (s < 1) throw EkwPDFAbortException();
 
   int32_t bits = U::ConvertToInt(kwfn::Resolve(ARepository, ADictionary->GetValue("BitsPerSample")));
-  if (!U::IsIntegerValid(bits)) U::Abort();
+  if (!U::IsIntegerValid(bits)) throw EkwPDFAbortException();
   FBitsPerSample = bits;
   FOrder = U::ConvertToInt(kwfn::Resolve(ARepository, ADictionary->GetValue("Order")));
 
@@ -101,13 +101,13 @@ void TkwPDFSampledFunction::ReadOwnKeys(TkwPDFCustomRepository* ARepository, Tkw
   for (size_t i = 0; i < inputs; ++i) {
     FStrides[i] = count;
     count *= static_cast<uint64_t>(FSizes[i]);
-    if (count > kMaxSampleCount) U::Abort();
+    if (count > kMaxSampleCount) throw EkwPDFAbortException();
   }
   count *= outputs;
-  if (count > kMaxSampleCount) U::Abort();
+  if (count > kMaxSampleCount) throw EkwPDFAbortException();
 
   auto converter = TkwPDFSampledDataCustomConverter::Create(FBitsPerSample, static_cast<size_t>(count));
-  if (!converter) U::Abort();  // 12 bits and other widths cannot be read
+  if (!converter) throw EkwPDFAbortException();  // 12 bits and other widths cannot be read
   // The table is unpacked only when the data hold all of it.
   if (static_cast<uint64_t>(AData.size()) * 8 >= count * static_cast<uint64_t>(FBitsPerSample))
     FSamples = converter->Convert(AData);
@@ -206,7 +206,7 @@ bool TkwPDFSampledFunction::IsSame(const TkwPDFCustomFunction* AFunction) const 
 
 TkwPDFBaseRef TkwPDFSampledFunction::CreateObject() const {
   auto converter = TkwPDFSampledDataCustomConverter::Create(FBitsPerSample, FSamples.size());
-  if (!converter) U::RaiseException();
+  if (!converter) throw EkwPDFException();
   TkwBytes data = converter->Convert(FSamples);
   TkwPDFDictionaryRef dictionary(new TkwPDFDictionary());
   WriteCommonKeys(dictionary.get());

@@ -10,16 +10,16 @@ namespace kw {
 using U = TkwPDFUtils;
 
 void TkwPDFSpecialColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray, int ADepth) {
-  if (AArray->Count() < 4) U::Abort();
+  if (AArray->Count() < 4) throw EkwPDFAbortException();
   FAlternateColorSpace = TkwPDFColorSpaceFactory::CreateColorSpace(ARepository, AArray->GetElement(2), nullptr,
                                                                    ADepth + 1);
-  if (!FAlternateColorSpace) U::Abort();
+  if (!FAlternateColorSpace) throw EkwPDFAbortException();
   FTintTransform = TkwPDFCustomFunction::Parse(ARepository, AArray->GetElement(3));
-  if (!FTintTransform) U::Abort();
+  if (!FTintTransform) throw EkwPDFAbortException();
   // The tint must yield one value per alternate component. The output count
   // is used rather than the Range count, since exponential and stitching
   // functions may leave Range out.
-  if (FTintTransform->OutputCount() != static_cast<size_t>(FAlternateColorSpace->ComponentCount())) U::Abort();
+  if (FTintTransform->OutputCount() != static_cast<size_t>(FAlternateColorSpace->ComponentCount())) throw EkwPDFAbortException();
   ReadNames(ARepository, AArray->GetElement(1));
   CheckAlternate();
   FSourceArray = AArray;
@@ -36,12 +36,12 @@ std::vector<double> TkwPDFSpecialColorSpace::Transform(const std::vector<double>
 void TkwPDFSeparationColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray,
                                                int ADepth) {
   TkwPDFSpecialColorSpace::ReadFromArray(ARepository, AArray, ADepth);
-  if (FTintTransform->Domain().size() != 1 && FTintTransform->Number() != -1) U::Abort();
+  if (FTintTransform->Domain().size() != 1 && FTintTransform->Number() != -1) throw EkwPDFAbortException();
 }
 
 void TkwPDFSeparationColorSpace::ReadNames(TkwPDFCustomRepository* ARepository, TkwPDFBase* ANames) {
   auto* name = kwAsString(kwfn::Resolve(ARepository, ANames));
-  if (!name) U::Abort();
+  if (!name) throw EkwPDFAbortException();
   FColorantName = name->Value();
 }
 
@@ -49,10 +49,10 @@ void TkwPDFSeparationColorSpace::ReadNames(TkwPDFCustomRepository* ARepository, 
 
 void TkwPDFDeviceNColorSpace::ReadNames(TkwPDFCustomRepository* ARepository, TkwPDFBase* ANames) {
   auto* names = kwAsArray(kwfn::Resolve(ARepository, ANames));
-  if (!names) U::Abort();
+  if (!names) throw EkwPDFAbortException();
   for (const auto& e : names->Elements()) {
     auto* name = kwAsName(e.get());
-    if (!name) U::Abort();
+    if (!name) throw EkwPDFAbortException();
     if (!name->Value().empty()) FNames.push_back(name->Value());
   }
 }
@@ -61,36 +61,36 @@ void TkwPDFDeviceNColorSpace::CheckAlternate() const {
   TkwPDFCustomColorSpace* a = FAlternateColorSpace.get();
   if (!dynamic_cast<TkwPDFCustomDeviceColorSpace*>(a) && !dynamic_cast<TkwPDFICCBasedColorSpace*>(a) &&
       !dynamic_cast<TkwPDFCIEBasedColorSpace*>(a))
-    U::Abort();
+    throw EkwPDFAbortException();
 }
 
 // ---- NChannel --------------------------------------------------------------
 
 void TkwPDFNChannelColorSpace::ReadFromArray(TkwPDFCustomRepository* ARepository, TkwPDFArray* AArray, int ADepth) {
   TkwPDFDeviceNColorSpace::ReadFromArray(ARepository, AArray, ADepth);
-  if (AArray->Count() < 5) U::Abort();
+  if (AArray->Count() < 5) throw EkwPDFAbortException();
   auto* attributes = kwAsDictionary(kwfn::Resolve(ARepository, AArray->GetElement(4)));
-  if (!attributes) U::Abort();
+  if (!attributes) throw EkwPDFAbortException();
   if (auto* colorants = kwAsDictionary(kwfn::Resolve(ARepository, attributes->GetValue("Colorants")))) {
     for (const std::string& key : colorants->Keys()) {
       TkwPDFColorSpaceRef space =
           TkwPDFColorSpaceFactory::CreateColorSpace(ARepository, colorants->GetValue(key), nullptr, ADepth + 1);
       auto* separation = dynamic_cast<TkwPDFSeparationColorSpace*>(space.get());
-      if (!separation || separation->ColorantName() != key || separation->ComponentCount() != 1) U::Abort();
+      if (!separation || separation->ColorantName() != key || separation->ComponentCount() != 1) throw EkwPDFAbortException();
       FColorants.push_back(space);
     }
   }
   if (TkwPDFBase* processObject = kwfn::Resolve(ARepository, attributes->GetValue("Process"))) {
     auto* process = kwAsDictionary(processObject);
-    if (!process) U::Abort();
+    if (!process) throw EkwPDFAbortException();
     auto* components = kwAsArray(kwfn::Resolve(ARepository, process->GetValue("Components")));
     TkwPDFBase* spaceObject = process->GetValue("ColorSpace");
-    if (!components || !spaceObject) U::Abort();
+    if (!components || !spaceObject) throw EkwPDFAbortException();
     TkwPDFColorSpaceRef space = TkwPDFColorSpaceFactory::CreateColorSpace(ARepository, spaceObject, nullptr, ADepth + 1);
-    if (!space || static_cast<size_t>(space->ComponentCount()) != components->Count()) U::Abort();
+    if (!space || static_cast<size_t>(space->ComponentCount()) != components->Count()) throw EkwPDFAbortException();
     for (const auto& e : components->Elements()) {
       auto* name = kwAsName(e.get());
-      if (!name) U::Abort();
+      if (!name) throw EkwPDFAbortException();
       FComponents.push_back(name->Value());
     }
     // The process space takes the alternate's place only where the tint

@@ -7,6 +7,7 @@
 #include "engine/document/kwPDFModelRegistration.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/security/kwPDFEncryptionInfo.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 
@@ -60,13 +61,13 @@ void TkwPDFDocument::Clear() {
 
 void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
   std::ifstream in(AFileName, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open file: " + AFileName);
+  if (!in) throw EkwPDFFileException("Cannot open file: " + AFileName);
   std::streamoff size = in.tellg();
-  if (size < 0) throw std::runtime_error("Cannot read file: " + AFileName);
+  if (size < 0) throw EkwPDFFileException("Cannot read file: " + AFileName);
   TkwBytes data(static_cast<size_t>(size));
   in.seekg(0);
   if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
-    throw std::runtime_error("Cannot read file: " + AFileName);
+    throw EkwPDFFileException("Cannot read file: " + AFileName);
   LoadBytes(std::move(data), AFileName);
 }
 
@@ -74,39 +75,42 @@ void TkwPDFDocument::LoadFromStream(TkwBytes AData) { LoadBytes(std::move(AData)
 
 void TkwPDFDocument::LoadBytes(TkwBytes AData, const std::string& AFileName) {
   Clear();
+  TkwScopeGuard undo(
+      [&] {
+        FLockCount = 0;
+        Clear();
+      },
+      kwOnFailure);
+  int64_t size = static_cast<int64_t>(AData.size());
+  FCatalog.reset();
+  FInformation.reset();
+  FRepository->OnChanged = nullptr;
+  FRepository = new TkwPDFDocumentRepository(std::move(AData));
+  FRepository->OnChanged = [this](TkwPDFDocumentChanges AChanges) { Changed(AChanges); };
+  FRepository->OnBeginUpdate = [this] { BeginUpdate(); };
+  FRepository->OnEndUpdate = [this] { EndUpdate(); };
+  FLoadInfo = {AFileName, &FRepository->FileData()};
+  TkwPDFPasswordCallback ask;
+  if (OnGetPassword) ask = [this](std::u16string& APassword) { return OnGetPassword(*this, APassword); };
+  FRepository->Open(PasswordAttemptsLimit, ask);
   try {
-    int64_t size = static_cast<int64_t>(AData.size());
-    FCatalog.reset();
-    FInformation.reset();
-    FRepository->OnChanged = nullptr;
-    FRepository = new TkwPDFDocumentRepository(std::move(AData));
-    FRepository->OnChanged = [this](TkwPDFDocumentChanges AChanges) { Changed(AChanges); };
-    FRepository->OnBeginUpdate = [this] { BeginUpdate(); };
-    FRepository->OnEndUpdate = [this] { EndUpdate(); };
-    FLoadInfo = {AFileName, &FRepository->FileData()};
-    TkwPDFPasswordCallback ask;
-    if (OnGetPassword) ask = [this](std::u16string& APassword) { return OnGetPassword(*this, APassword); };
-    FRepository->Open(PasswordAttemptsLimit, ask);
+    ReadModel();
+  } catch (const EkwPDFEncryptionException&) {
+    throw;
+  } catch (const std::exception&) {
+    // The structure read but the model did not: recover and read again.
+    FRepository->Reopen(PasswordAttemptsLimit, ask);
     try {
       ReadModel();
-    } catch (const EkwPDFEncryptionException&) {
+    } catch (const EkwPDFException&) {
       throw;
     } catch (const std::exception&) {
-      // The structure read but the model did not: recover and read again.
-      FRepository->Reopen(PasswordAttemptsLimit, ask);
-      try {
-        ReadModel();
-      } catch (const EkwPDFAbortException&) {
-        throw EkwPDFException();
-      }
+      // Aborts, and memory or range failures on hostile input, end as a format error.
+      throw EkwPDFException();
     }
-    FInformation->FileName = AFileName;
-    FInformation->FileSize = size;
-  } catch (...) {
-    FLockCount = 0;
-    Clear();
-    throw;
   }
+  FInformation->FileName = AFileName;
+  FInformation->FileSize = size;
 }
 
 void TkwPDFDocument::ReadModel() {
@@ -118,9 +122,15 @@ void TkwPDFDocument::ReadModel() {
   FID = FRepository->FirstDocumentID();
   FSecondID = FRepository->SecondDocumentID();
   BeginUpdate();
-  try {
+  {
+    TkwScopeGuard undo(
+        [&] {
+          FLockCount = 0;
+          FNeedLoadedNotification = false;
+        },
+        kwOnFailure);
     FCatalog->Read(FRepository->GetObject(FRepository->RootNumber()));
-    if (FCatalog->Dictionary() == nullptr) TkwPDFUtils::Abort();
+    if (FCatalog->Dictionary() == nullptr) throw EkwPDFAbortException();
     if (TkwPDFUtils::IsIntegerValid(FRepository->InfoNumber()))
       FInformation->Read(kwAsDictionary(FRepository->GetObject(FRepository->InfoNumber())));
     FSecurityOptions.Reset();
@@ -132,10 +142,6 @@ void TkwPDFDocument::ReadModel() {
     FSignatureOptions.Reset();
     FChanges = {};
     FNeedLoadedNotification = true;
-  } catch (...) {
-    FLockCount = 0;
-    FNeedLoadedNotification = false;
-    throw;
   }
   EndUpdate();
 }
@@ -214,26 +220,16 @@ void TkwPDFPages::Delete(int AIndex) { FDocument.Catalog().Pages().Delete(AIndex
 
 void TkwPDFPages::Delete(const std::vector<int>& AIndexes) {
   FDocument.BeginUpdate();
-  try {
-    for (int index : AIndexes) FDocument.Catalog().Pages().Delete(index);
-  } catch (...) {
-    FDocument.EndUpdate();
-    throw;
-  }
-  FDocument.EndUpdate();
+  TkwScopeGuard done([&] { FDocument.EndUpdate(); });
+  for (int index : AIndexes) FDocument.Catalog().Pages().Delete(index);
 }
 
 void TkwPDFPages::Move(int ACurrentIndex, int ANewIndex) { FDocument.Catalog().Pages().Move(ACurrentIndex, ANewIndex); }
 
 void TkwPDFPages::Move(const std::vector<int>& ACurrentIndexes, int ANewIndex) {
   FDocument.BeginUpdate();
-  try {
-    FDocument.Catalog().Pages().Move(ACurrentIndexes, ANewIndex);
-  } catch (...) {
-    FDocument.EndUpdate();
-    throw;
-  }
-  FDocument.EndUpdate();
+  TkwScopeGuard done([&] { FDocument.EndUpdate(); });
+  FDocument.Catalog().Pages().Move(ACurrentIndexes, ANewIndex);
 }
 
 void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource) {

@@ -92,6 +92,8 @@ public:
   TkwPDFCatalog& Catalog() const { return *FCatalog; }
   TkwPDFDocumentInformation& Information() const { return *FInformation; }
   TkwPDFDocumentRepository& Repository() const { return *FRepository; }
+  // What was repaired or skipped while reading and rendering this document.
+  TkwPDFWarnings& Warnings() const { return FRepository->Warnings(); }
   TkwPDFSecurityOptions& SecurityOptions() { return FSecurityOptions; }
   TkwPDFSignatureOptions& SignatureOptions() { return FSignatureOptions; }
   bool AllowPrinting() const;

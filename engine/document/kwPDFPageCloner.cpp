@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/document/kwPDFDocument.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 namespace {
@@ -98,7 +99,7 @@ private:
 
 void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex) {
   for (int index : ASourceIndexes)
-    if (index < 0 || index >= ASource.PageCount()) throw std::out_of_range("Page index out of range");
+    if (index < 0 || index >= ASource.PageCount()) throw EkwPDFArgumentException("Page index out of range");
   TCloningContext context(ASource.Repository(), Repository());
   std::unordered_set<int32_t> copied;
   for (int index : ASourceIndexes) copied.insert(ASource.PageInfo(index)->Number());
@@ -110,36 +111,31 @@ void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& 
     return dict && dict->GetName("Type") == "Pages";
   };
   BeginUpdate();
-  try {
-    TkwPDFPageList& pages = Catalog().Pages();
-    int target = std::clamp(ATargetIndex, 0, pages.Count());
-    for (int index : ASourceIndexes) {
-      TkwPDFPage* page = ASource.PageInfo(index);
-      TkwPDFDictionary* dict = page->Data()->Dictionary();
-      if (!dict) continue;
-      int32_t number = TkwPDFUtils::IsIntegerValid(page->Number()) ? context.Reserve(page->Number())
-                                                                   : Repository().AddSlot(new TkwPDFNull());
-      TkwPDFDictionaryRef copy = context.CloneDictionary(
-          dict, 0, {"Parent", "MediaBox", "CropBox", "Rotate", "Resources", "Annots"});
-      // Inherited attributes become the page's own.
-      copy->AddRectangle("MediaBox", page->MediaBox(), true);
-      copy->AddRectangle("CropBox", page->CropBox(), true);
-      copy->AddInteger("Rotate", page->RotationAngle());
-      if (TkwPDFResources* resources = page->Resources(); resources && resources->Dictionary())
-        copy->Add("Resources", context.Clone(resources->Dictionary(), 1).get());
-      if (TkwPDFArray* annots = dict->GetArray("Annots")) copy->Add("Annots", context.Clone(annots, 1).get());
-      copy->SetNumber(number);
-      copy->SetGeneration(0);
-      Repository().Add(number, copy.get(), true);
-      pages.CreatePage(&pages, copy.get(), number);
-      pages.Move(pages.Count() - 1, target++);
-    }
-    Changed(kwLayoutChanged);
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TkwScopeGuard done([&] { EndUpdate(); });
+  TkwPDFPageList& pages = Catalog().Pages();
+  int target = std::clamp(ATargetIndex, 0, pages.Count());
+  for (int index : ASourceIndexes) {
+    TkwPDFPage* page = ASource.PageInfo(index);
+    TkwPDFDictionary* dict = page->Data()->Dictionary();
+    if (!dict) continue;
+    int32_t number = TkwPDFUtils::IsIntegerValid(page->Number()) ? context.Reserve(page->Number())
+                                                                 : Repository().AddSlot(new TkwPDFNull());
+    TkwPDFDictionaryRef copy = context.CloneDictionary(
+        dict, 0, {"Parent", "MediaBox", "CropBox", "Rotate", "Resources", "Annots"});
+    // Inherited attributes become the page's own.
+    copy->AddRectangle("MediaBox", page->MediaBox(), true);
+    copy->AddRectangle("CropBox", page->CropBox(), true);
+    copy->AddInteger("Rotate", page->RotationAngle());
+    if (TkwPDFResources* resources = page->Resources(); resources && resources->Dictionary())
+      copy->Add("Resources", context.Clone(resources->Dictionary(), 1).get());
+    if (TkwPDFArray* annots = dict->GetArray("Annots")) copy->Add("Annots", context.Clone(annots, 1).get());
+    copy->SetNumber(number);
+    copy->SetGeneration(0);
+    Repository().Add(number, copy.get(), true);
+    pages.CreatePage(&pages, copy.get(), number);
+    pages.Move(pages.Count() - 1, target++);
   }
-  EndUpdate();
+  Changed(kwLayoutChanged);
 }
 
 }  // namespace kw

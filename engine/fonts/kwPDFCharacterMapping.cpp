@@ -403,7 +403,7 @@ void TkwPDFCMapStreamParser::ReadRanges(TkwPDFCharacterMapping& AMapping, int32_
           return;
     } else if (auto* array = kwAsArray(destination.get())) {
       for (uint64_t i = 0; i < count; ++i) {
-        if (i >= array->Count()) TkwPDFUtils::Abort();  // too few destinations: the CMap is malformed
+        if (i >= array->Count()) throw EkwPDFAbortException();  // too few destinations: the CMap is malformed
         TkwPDFBase* element = array->GetElement(static_cast<size_t>(i));
         if (!IsText(element)) continue;
         if (!AMapping.Add(TkwPDFCMapRecord(FromValue(static_cast<uint32_t>(first + i), length),

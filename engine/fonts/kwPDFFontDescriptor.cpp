@@ -150,7 +150,7 @@ void TkwPDFCustomFontDescriptor::ReadFontProgram(TkwPDFDictionary* D) {
         if (subtype3 == "OpenType") {
           readOpenType(file3);
         } else if (subtype3 != "Type1C") {
-          TkwPDFUtils::Abort();
+          throw EkwPDFAbortException();
         } else {
           TkwBytes data = StreamData(file3);
           if (LooksLikeCFF(data))
@@ -182,7 +182,7 @@ void TkwPDFCustomFontDescriptor::ReadFontProgram(TkwPDFDictionary* D) {
           readOpenType(file3);
         } else if (subtype3 != "CIDFontType0C" && subtype3 != "Type1C") {
           // A bare CFF CIDFont under another subtype name is not expected.
-          TkwPDFUtils::Abort();
+          throw EkwPDFAbortException();
         } else {
           TkwBytes data = StreamData(file3);
           if (LooksLikeCFF(data)) FCompactFontFileData = std::move(data);

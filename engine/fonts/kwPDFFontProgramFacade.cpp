@@ -87,9 +87,9 @@ std::vector<int16_t> TkwPDFFontProgramFacade::GetUnicodeMapping(const TkwPDFSimp
 // ---- TrueType ----
 
 TkwPDFTrueTypeFontProgramFacade::TkwPDFTrueTypeFontProgramFacade(const TkwPDFCustomFont& AFont, const TkwBytes& AData) {
-  if (AData.empty()) TkwPDFUtils::Abort();
+  if (AData.empty()) throw EkwPDFAbortException();
   TkwFontFile file(AData);
-  if (!file.HeadTable() || file.GlyphCount() <= 0) TkwPDFUtils::Abort();
+  if (!file.HeadTable() || file.GlyphCount() <= 0) throw EkwPDFAbortException();
   bool symbolic = AFont.Symbolic();
   if (const TkwPDFSimpleFont* simple = AsSimple(AFont)) {
     TkwSimpleFontMapping m = TkwFontFileHelper::GetSimpleMapping(

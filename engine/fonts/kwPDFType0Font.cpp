@@ -27,9 +27,9 @@ bool IntegerOf(TkwPDFBase* AValue, int64_t& AResult) {
 
 TkwPDFDictionary* TkwPDFType0Font::Descendant(TkwPDFDictionary* ADictionary) const {
   TkwPDFArray* descendants = kwAsArray(ADictionary->GetObject("DescendantFonts"));
-  if (!descendants || descendants->Count() == 0) TkwPDFUtils::RaiseException();
+  if (!descendants || descendants->Count() == 0) throw EkwPDFException();
   TkwPDFDictionary* d = kwAsDictionary(ResolveIn(this, descendants->GetElement(0)));
-  if (!d) TkwPDFUtils::RaiseException();
+  if (!d) throw EkwPDFException();
   return d;
 }
 

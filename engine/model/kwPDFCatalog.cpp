@@ -1,6 +1,7 @@
 #include "engine/model/kwPDFCatalog.h"
 
 #include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 
@@ -10,11 +11,11 @@ TkwPDFCatalog::TkwPDFCatalog(TkwPDFObject* AParent)
 }
 
 void TkwPDFCatalog::DoRead(TkwPDFDictionary* ADictionary) {
-  if (!ADictionary) TkwPDFUtils::Abort();
+  if (!ADictionary) throw EkwPDFAbortException();
   FDictionary = ADictionary;
   FNames.reset();
   TkwPDFDictionary* pages = ADictionary->GetDictionary("Pages");
-  if (!pages) TkwPDFUtils::Abort();
+  if (!pages) throw EkwPDFAbortException();
   LockedOperation([&] { FPages->Read(pages); });
   if (TkwPDFStream* metadata = ADictionary->GetStream("Metadata")) FMetadata->Read(metadata);
 }
@@ -31,11 +32,9 @@ TkwPDFDocumentNames& TkwPDFCatalog::Names() {
 void TkwPDFCatalog::LockChanges(const std::function<bool()>& AFunc) {
   BeginUpdate();
   bool layout;
-  try {
+  {
+    TkwScopeGuard undo([&] { CancelUpdate(); }, kwOnFailure);
     layout = AFunc();
-  } catch (...) {
-    CancelUpdate();
-    throw;
   }
   if (layout)
     EndUpdate();

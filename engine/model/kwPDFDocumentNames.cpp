@@ -40,7 +40,7 @@ void TkwPDFCustomTree::ReadNode(TkwPDFBase* ANode, std::unordered_set<int32_t>& 
       // A node seen before (on the path, or listed twice) is not read again.
       if (TkwPDFUtils::IsIntegerValid(number) && APath.count(number)) continue;
       TkwPDFBase* node = repository->ResolveReference(kid.get());
-      if (!kwAsDictionary(node)) TkwPDFUtils::Abort();
+      if (!kwAsDictionary(node)) throw EkwPDFAbortException();
       if (TkwPDFUtils::IsIntegerValid(number)) APath.insert(number);
       ReadNode(node, APath, ADepth + 1);
     }

@@ -4,6 +4,7 @@
 #include "engine/model/kwPDFObject.h"
 #include "engine/model/kwPDFResources.h"
 #include "engine/security/kwPDFEncryptionInfo.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 namespace {
@@ -82,7 +83,10 @@ void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCall
       CheckCatalog();
     } catch (const EkwPDFEncryptionException&) {
       throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      const auto* error = dynamic_cast<const EkwPDFError*>(&e);
+      FWarnings.Add("Cross-reference data unreadable; the file was scanned for objects",
+                    error ? error->ObjectNumber() : kwNoObjectNumber, error ? error->Offset() : -1);
       Recover();
       SetupEncryption(AAttemptsLimit, AOnGetPassword);
       CheckCatalog();
@@ -94,6 +98,7 @@ void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCa
   std::lock_guard lock(FLock);
   TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
   Guarded([&] {
+    FWarnings.Add("Document catalog or page tree unreadable; the file was scanned for objects");
     ClearModel();
     FOriginal.clear();
     Recover();
@@ -111,9 +116,9 @@ void TkwPDFDocumentRepository::ReadStructure() {
   FParser->ReadVersion(FVersion);
   FParser->SaveStartPosition();
   int64_t offset = FParser->ReadCrossReferencesOffset();
-  if (offset <= 0) U::Abort();
+  if (offset <= 0) throw EkwPDFAbortException();
   TkwPDFDictionaryRef trailer = FParser->ReadTrailerChain(offset);
-  if (!trailer) U::Abort();
+  if (!trailer) throw EkwPDFAbortException();
   ApplyTrailer(trailer.get());
 }
 
@@ -157,8 +162,9 @@ void TkwPDFDocumentRepository::Recover() {
       } catch (const EkwPDFAbortException&) {
       }
     });
-    if (!U::IsIntegerValid(catalog)) U::Abort();
+    if (!U::IsIntegerValid(catalog)) throw EkwPDFAbortException();
     made->Add("Root", new TkwPDFReference(catalog, 0));
+    FWarnings.Add("No trailer names the catalog; the last catalog object found stands in", catalog, catalogOffset);
     trailer = made;
   }
   ApplyTrailer(trailer.get());
@@ -207,7 +213,7 @@ void TkwPDFDocumentRepository::SetupEncryption(int AAttemptsLimit, const TkwPDFP
 }
 
 void TkwPDFDocumentRepository::CheckCatalog() {
-  if (!U::IsIntegerValid(FRootNumber) || !kwAsDictionary(GetObject(FRootNumber))) U::Abort();
+  if (!U::IsIntegerValid(FRootNumber) || !kwAsDictionary(GetObject(FRootNumber))) throw EkwPDFAbortException();
 }
 
 bool TkwPDFDocumentRepository::TryGetObject(int32_t ANumber, TkwPDFBase*& ARawObject) {
@@ -241,38 +247,53 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
     return LoadStreamElement(static_cast<TkwPDFStreamElement*>(AEntry));
 
   TkwPDFRef<TkwPDFIndirectObject> body;
+  int64_t offset = -1;
   if (auto* ref = kwAsReference(AEntry)) {
     if (ref->IsFree() || !ref->IsSlot()) return nullptr;
-    int64_t offset = -1;
     if (auto it = FXReferences.find(ANumber); it != FXReferences.end()) {
       offset = it->second;
     } else if (FParser->IsValidReference(*ref)) {
       offset = ref->Offset();
     } else {
       int64_t found;
-      if (!FParser->TryFindObjectOffset(ref->Number(), ref->Generation(), found)) return nullptr;
+      if (!FParser->TryFindObjectOffset(ref->Number(), ref->Generation(), found)) {
+        FWarnings.Add("Object not found at its cross-reference offset nor anywhere else; read as null", ANumber,
+                      ref->Offset());
+        return nullptr;
+      }
       try {
         FParser->ReadObjectSlot(found);
       } catch (const EkwPDFAbortException&) {
+        FWarnings.Add("Object header unreadable; read as null", ANumber, found);
         return nullptr;
       }
+      FWarnings.Add("Cross-reference offset " + std::to_string(ref->Offset()) + " is wrong; object found by a scan",
+                    ANumber, found);
       FXReferences[ANumber] = found;
       offset = found;
     }
     try {
       body = FParser->ReadIndirectObject(offset);
     } catch (const EkwPDFAbortException&) {
+      FWarnings.Add("Object unreadable; read as null", ANumber, offset);
       return nullptr;
     }
   } else {
     body = static_cast<TkwPDFIndirectObject*>(AEntry);
   }
   TkwPDFBaseRef object;
+  bool lengthRecovered = false;
   try {
-    object = ParseBody(body.get());
+    object = ParseBody(body.get(), lengthRecovered);
   } catch (const EkwPDFAbortException&) {
+    FWarnings.Add("Object unreadable; read as null", ANumber, offset);
     return nullptr;
+  } catch (EkwPDFError& e) {
+    e.AtPlace(ANumber, offset);
+    throw;
   }
+  if (lengthRecovered)
+    FWarnings.Add("Stream Length wrong or missing; the data was taken up to endstream", ANumber, offset);
   if (!object) return nullptr;
   object->SetNumber(ANumber);
   object->SetGeneration(body->Generation());
@@ -281,13 +302,17 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
   return object.get();
 }
 
-TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody) {
+TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody, bool& ALengthRecovered) {
   if (FEncryptionInfo) {
     TkwPDFEncryptedStructureParser parser(this, ABody->Data(), ABody->Number(), ABody->Generation());
-    return parser.ReadObject();
+    TkwPDFBaseRef object = parser.ReadObject();
+    ALengthRecovered = parser.StreamLengthRecovered();
+    return object;
   }
   TkwPDFStructureParser parser(this, ABody->Data());
-  return parser.ReadObject();
+  TkwPDFBaseRef object = parser.ReadObject();
+  ALengthRecovered = parser.StreamLengthRecovered();
+  return object;
 }
 
 TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AElement) {
@@ -387,13 +412,10 @@ bool TkwPDFDocumentRepository::IsSharedResources(const TkwPDFResources* AResourc
 
 void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>& AProc) {
   if (OnBeginUpdate) OnBeginUpdate();
-  try {
-    AProc();
-  } catch (...) {
+  TkwScopeGuard done([&] {
     if (OnEndUpdate) OnEndUpdate();
-    throw;
-  }
-  if (OnEndUpdate) OnEndUpdate();
+  });
+  AProc();
 }
 
 TkwPDFDocumentService* TkwPDFDocumentRepository::GetService(

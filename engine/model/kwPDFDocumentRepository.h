@@ -114,7 +114,7 @@ private:
   void SetupEncryption(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
   void CheckCatalog();
   TkwPDFBase* LoadObject(int32_t ANumber, TkwPDFBase* AEntry);
-  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody);
+  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody, bool& ALengthRecovered);
   TkwPDFBase* LoadStreamElement(TkwPDFStreamElement* AElement);
   TkwPDFBaseRef DecodeObjectStream(TkwPDFStream* AStream);
 

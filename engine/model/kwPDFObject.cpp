@@ -2,6 +2,7 @@
 
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/base/kwPDFUtils.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 
@@ -18,13 +19,8 @@ void TkwPDFObject::Read(TkwPDFBase* AObject) {
   SetNumber(numbered->Number());
   SetGeneration(numbered->Generation());
   BeginUpdate();
-  try {
-    DoRead(dict);
-  } catch (...) {
-    CancelUpdate();
-    throw;
-  }
-  CancelUpdate();
+  TkwScopeGuard done([&] { CancelUpdate(); });
+  DoRead(dict);
 }
 
 void TkwPDFObject::EndUpdate() {
@@ -47,24 +43,14 @@ void TkwPDFObject::BatchOperation(const std::function<void()>& AProc) {
     return;
   }
   BeginUpdate();
-  try {
-    AProc();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TkwScopeGuard done([&] { EndUpdate(); });
+  AProc();
 }
 
 void TkwPDFObject::LockedOperation(const std::function<void()>& AProc) {
   BeginUpdate();
-  try {
-    AProc();
-  } catch (...) {
-    CancelUpdate();
-    throw;
-  }
-  CancelUpdate();
+  TkwScopeGuard done([&] { CancelUpdate(); });
+  AProc();
 }
 
 void TkwPDFDocumentRepositoryParent::Changed(TkwPDFDocumentChanges AChanges) {

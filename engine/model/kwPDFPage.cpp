@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 
@@ -129,7 +130,7 @@ TkwPDFPage::~TkwPDFPage() = default;
 
 void TkwPDFPage::DoRead(TkwPDFDictionary* D) {
   ReadAttributes(D);
-  if (D->GetName("Type") != "Page") TkwPDFUtils::Abort();
+  if (D->GetName("Type") != "Page") throw EkwPDFAbortException();
   FLastModified = D->GetDate("LastModified");
   FDisplayDuration = D->GetDouble("Dur", -1);
   FStructParents = D->GetInteger("StructParents", kwInvalidValue);
@@ -254,13 +255,8 @@ bool TkwPDFPage::RunLocked(const std::function<void()>& AProc, bool ATryOnly) {
     lock.lock();
   }
   ++FLockDepth;
-  try {
-    AProc();
-  } catch (...) {
-    --FLockDepth;
-    throw;
-  }
-  --FLockDepth;
+  TkwScopeGuard depth([&] { --FLockDepth; });
+  AProc();
   return true;
 }
 

@@ -25,7 +25,13 @@ TkwPDFRectangle TkwPDFPageTreeObject::MediaBox() const {
   return parent ? parent->MediaBox() : TkwPDFRectangle();
 }
 
-TkwPDFRectangle TkwPDFPageTreeObject::CropBox() const { return FCropBox.IsNull() ? MediaBox() : FCropBox; }
+// CropBox is inheritable like MediaBox: the nearest one on the way up wins,
+// and only without any does the MediaBox stand in.
+TkwPDFRectangle TkwPDFPageTreeObject::CropBox() const {
+  for (const TkwPDFPageTreeObject* node = this; node; node = node->TreeParent())
+    if (!node->FCropBox.IsNull()) return node->FCropBox;
+  return MediaBox();
+}
 
 TkwPDFRectangle TkwPDFPageTreeObject::BleedBox() const {
   if (!FBleedBox.IsNull()) return FBleedBox;
@@ -167,7 +173,7 @@ void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADi
 }
 
 TkwPDFPage* TkwPDFPageList::GetPage(int AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) throw std::out_of_range("Page index out of range");
+  if (AIndex < 0 || AIndex >= Count()) throw EkwPDFArgumentException("Page index out of range");
   return FItems[static_cast<size_t>(AIndex)].get();
 }
 
@@ -211,7 +217,7 @@ void TkwPDFPageList::Move(const std::vector<int>& AIndexes, int ATargetIndex) {
   std::vector<TkwPDFRef<TkwPDFPage>> snapshot = FItems;
   std::vector<TkwPDFRef<TkwPDFPage>> moving;
   for (int i : AIndexes) {
-    if (i < 0 || i >= static_cast<int>(snapshot.size())) throw std::out_of_range("Page index out of range");
+    if (i < 0 || i >= static_cast<int>(snapshot.size())) throw EkwPDFArgumentException("Page index out of range");
     moving.push_back(snapshot[static_cast<size_t>(i)]);
   }
   for (auto& p : moving) std::erase(FItems, p);

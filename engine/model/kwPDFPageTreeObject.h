@@ -85,7 +85,7 @@ public:
   using TkwPDFPageTreeNode::TkwPDFPageTreeNode;
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  // Throws std::out_of_range outside 0..Count-1.
+  // Throws EkwPDFArgumentException outside 0..Count-1.
   TkwPDFPage* GetPage(int AIndex) const;
   TkwPDFPage* operator[](int AIndex) const { return GetPage(AIndex); }
   int IndexOf(const TkwPDFPage* APage) const;

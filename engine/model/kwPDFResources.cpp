@@ -48,7 +48,7 @@ std::string TkwPDFObjectList::Add(TkwPDFObject* AObject) {
 std::string TkwPDFObjectList::AddReference(int32_t ANumber) {
   TkwPDFDocumentRepository* repository = GetRepository();
   TkwPDFBase* raw = repository ? repository->GetObject(ANumber) : nullptr;
-  if (!raw) TkwPDFUtils::RaiseException();
+  if (!raw) throw EkwPDFException();
   std::string name = FNames.NextName([this](const std::string& n) { return Contains(n); });
   FInternalObjects[name] = new TkwPDFDeferredObject(this, TkwPDFDeferredObjectInfo{"Subtype", name, ANumber, raw});
   FNames.SetNumber(name, ANumber);

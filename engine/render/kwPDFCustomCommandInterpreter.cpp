@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/content/kwPDFXForm.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 namespace {
@@ -47,6 +49,13 @@ bool TkwPDFCustomCommandInterpreter::IsDegenerate() const {
 
 // ---- exporting ---------------------------------------------------------------------
 
+void TkwPDFCustomCommandInterpreter::AddWarning(const std::string& AMessage, int32_t AObjectNumber) {
+  if (!FWarnings) return;
+  if (AObjectNumber == kwNoObjectNumber)
+    AObjectNumber = TkwPDFUtils::IsIntegerValid(FCurrentFormNumber) ? FCurrentFormNumber : FPageNumber;
+  FWarnings->Add(AMessage, TkwPDFUtils::IsIntegerValid(AObjectNumber) ? AObjectNumber : kwNoObjectNumber);
+}
+
 void TkwPDFCustomCommandInterpreter::Export(TkwPDFPage& APage, TkwPDFExportParameters& AParameters) {
   APage.RunLocked([&] { ExportLocked(APage, AParameters); });
 }
@@ -58,31 +67,28 @@ void TkwPDFCustomCommandInterpreter::ExportLocked(TkwPDFPage& APage, TkwPDFExpor
   TkwPDFPageData* data = APage.Data();
   if (!data || AParameters.IsCanceled()) return;
   FParameters = &AParameters;
+  TkwPDFWarnings* savedWarnings = FWarnings;
+  if (TkwPDFDocumentRepository* repository = APage.GetRepository()) FWarnings = &repository->Warnings();
+  FPageNumber = APage.Number();
   BeginExport();
-  try {
-    ExportContent(GetPageCommands(*data));
-  } catch (...) {
+  TkwScopeGuard done([&] {
     EndExport();
     FParameters = nullptr;
-    throw;
-  }
-  EndExport();
-  FParameters = nullptr;
+    FWarnings = savedWarnings;
+    FPageNumber = kwInvalidValue;
+  });
+  ExportContent(GetPageCommands(*data));
 }
 
 void TkwPDFCustomCommandInterpreter::Export(const TkwPDFCommandList& ACommands, TkwPDFExportParameters& AParameters) {
   FParameters = &AParameters;
   FAngle = TkwPDFUtils::NormalizeRotate(-kwRotationAngleToDegrees(AParameters.Angle));
   BeginExport();
-  try {
-    ExportContent(&ACommands);
-  } catch (...) {
+  TkwScopeGuard done([&] {
     EndExport();
     FParameters = nullptr;
-    throw;
-  }
-  EndExport();
-  FParameters = nullptr;
+  });
+  ExportContent(&ACommands);
 }
 
 TkwPDFCommandList* TkwPDFCustomCommandInterpreter::GetPageCommands(TkwPDFPageData& APageData) {
@@ -139,11 +145,11 @@ void TkwPDFCustomCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACo
     if (IsCanceled()) break;
     try {
       command->Execute(*this);
-    } catch (const EkwPDFException&) {
+    } catch (const EkwPDFError& e) {
       // One bad operator paints nothing; the page goes on.
-    } catch (const EkwPDFAbortException&) {
-    } catch (const std::domain_error&) {
-      // A matrix that cannot be inverted, deep in a device.
+      std::string name = command->GetName();
+      AddWarning("Operator " + (name.empty() ? std::string("?") : name) + " failed: " + e.what(),
+                 e.HasObjectNumber() ? e.ObjectNumber() : kwNoObjectNumber);
     }
   }
   AfterExecuteCommands();
@@ -367,14 +373,9 @@ void TkwPDFCustomCommandInterpreter::DrawForm(TkwPDFXForm* AForm) {
     FTilingTransformMatrixStack.pop_back();
     RestoreGraphicsState();
   };
-  try {
-    ClipToRectangle(AForm->BBox());
-    if (commands) ExecuteCommand(*commands);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  TkwScopeGuard done(finish);
+  ClipToRectangle(AForm->BBox());
+  if (commands) ExecuteCommand(*commands);
 }
 
 }  // namespace kw

@@ -43,9 +43,17 @@ public:
   // (the caller fills the parameters' Bounds).
   void Export(const TkwPDFCommandList& ACommands, TkwPDFExportParameters& AParameters);
 
-  // The execution loop: stops when canceled; a command that fails with a
-  // format or abort error is skipped.
+  // The execution loop: stops when canceled; a command that fails with an
+  // engine error is skipped and recorded as a warning.
   void ExecuteCommand(const TkwPDFCommandList& ACommands) override;
+
+  // Records what was skipped or repaired while running the page, in the
+  // document's warnings (nothing when running a bare command list without
+  // SetWarnings). Without an object number, the form being drawn or the page
+  // is named. Devices, fonts and images report through this call.
+  void AddWarning(const std::string& AMessage, int32_t AObjectNumber = kwNoObjectNumber);
+  // Where a bare command list's warnings go (a page's go to its document).
+  void SetWarnings(TkwPDFWarnings* AWarnings) { FWarnings = AWarnings; }
 
   // ---- state, for devices and tests ----
   TkwPDFGraphicsState& GraphicsState() const { return *FGraphicsState; }
@@ -165,6 +173,8 @@ protected:
   int32_t FCurrentFormNumber = kwInvalidValue;
   std::vector<const TkwPDFXForm*> FFormPath;  // forms being drawn, outermost first
   bool FIsAnnotationDrawing = false;
+  TkwPDFWarnings* FWarnings = nullptr;
+  int32_t FPageNumber = kwInvalidValue;
 };
 
 }  // namespace kw

@@ -120,7 +120,7 @@ void TkwPDFDocumentImage::ReadDictionary(TkwPDFDictionary* D, bool AInline, int 
   const int decodeCount = FColorSpace && !FHasMask ? std::max(FColorSpace->ComponentCount(), 1) : 1;
   FDecodeRanges.clear();
   if (auto* decode = kwAsArray(Entry(D, "Decode", "D", AInline))) {
-    if (decode->Count() < static_cast<size_t>(2 * decodeCount)) U::Abort();
+    if (decode->Count() < static_cast<size_t>(2 * decodeCount)) throw EkwPDFAbortException();
     for (int i = 0; i < decodeCount; ++i)
       FDecodeRanges.push_back({U::ConvertToDouble(decode->GetElement(size_t(2 * i))),
                                U::ConvertToDouble(decode->GetElement(size_t(2 * i + 1)))});

@@ -111,7 +111,9 @@ TEST(Utils, RotationsNumbersAndPageRanges) {
     EXPECT_EQ(TkwPDFUtils::ConvertToRotationAngle(in), angle) << in;
   EXPECT_EQ(TkwPDFUtils::NormalizeRotate(-90), 270);
   EXPECT_EQ(TkwPDFUtils::NormalizeRotate(720), 0);
-  EXPECT_EQ(TkwPDFUtils::NormalizeRotate(-2147483647), TkwPDFUtils::NormalizeRotate(-2147483647 % 360 + 360));
+  // 2147483647 = 360 * 5965232 + 127, so -2147483647 is 360 - 127 past a full turn.
+  EXPECT_EQ(TkwPDFUtils::NormalizeRotate(-2147483647), 233);
+  EXPECT_EQ(TkwPDFUtils::NormalizeRotate(2147483647), 127);
   EXPECT_FALSE(TkwPDFUtils::IsIntegerValid(kwInvalidValue + 0.5));
   EXPECT_TRUE(TkwPDFUtils::IsIntegerValid(0));
 
@@ -165,7 +167,7 @@ TEST(Geometry, MatrixOperations) {
   EXPECT_NEAR(back.X, 1, 1e-5);
   EXPECT_TRUE(TkwPDFTransformationMatrix().IsNull());
   EXPECT_FALSE(TkwPDFTransformationMatrix().IsIdentity());
-  EXPECT_THROW(TkwPDFTransformationMatrix(0, 0, 0, 0, 1, 1).Invert(), std::domain_error);
+  EXPECT_THROW(TkwPDFTransformationMatrix(0, 0, 0, 0, 1, 1).Invert(), EkwPDFException);
   EXPECT_EQ(TkwPDFRectangle(0, 0, 10, 10).Shrink(6), TkwPDFRectangle(0, 0, 10, 10));
 }
 

@@ -37,7 +37,9 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
       {"12345678901", "-539222987"},  // wraps to 32 bits
       {"1.5-3", "1.5"},
       {"(\\053)", "(+)"},
-      {"(\\9)", "(\t)"},
+      {"(\\9)", "(9)"},     // not an escape: the backslash is dropped
+      {"(\\628)", "(28)"},  // octal stops at the first digit that is not octal
+      {"(\\1011)", "(A1)"},  // at most three digits
       {"(a\\\r\nb)", "(ab)"},
       {"(a\r\nb)", "(a\\nb)"},
       {"(a(b)c)", "(a\\(b\\)c)"},

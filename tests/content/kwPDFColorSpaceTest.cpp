@@ -57,11 +57,16 @@ TEST(DeviceColorSpaces, ConvertAndClamp) {
       {"/G", {2}, 1, 1, 1},
       {"/DeviceRGB", {1, 0, 0.25}, 1, 0, 0.25},
       {"/RGB", {-1, 0.5, 3}, 0, 0.5, 1},
+      // Corners of the 16-corner CMYK table hit exactly.
       {"/DeviceCMYK", {0, 0, 0, 0}, 1, 1, 1},
       {"/CMYK", {0, 0, 0, 1}, 0.1373, 0.1216, 0.1255},
       {"/DeviceCMYK", {1, 0, 0, 0}, 0, 0.6784, 0.9373},
+      {"/DeviceCMYK", {1, 1, 1, 1}, 0, 0, 0},
       // Half cyan: the average of the white and cyan corners.
       {"/DeviceCMYK", {0.5, 0, 0, 0}, 0.5, 0.8392, 0.96865},
+      // C = K = 0.5: a quarter each of white, cyan, black (0.1373 0.1216 0.1255) and
+      // cyan+black (0 0.0588 0.1412), worked out by hand.
+      {"/DeviceCMYK", {0.5, 0, 0, 0.5}, 0.284325, 0.4647, 0.551},
   };
   for (const auto& c : cases) {
     TkwPDFColorSpaceRef s = Space(c.Space);

@@ -1,6 +1,8 @@
 // Parsing content streams into commands, executing them, and writing them back.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/content/kwPDFCommandColor.h"
 #include "engine/content/kwPDFCommandFactory.h"
 #include "engine/content/kwPDFCommandGraphicsState.h"
@@ -97,7 +99,7 @@ TEST(ContentStreamParser, GroupsAndMarkedContent) {
   ASSERT_TRUE(bdc->Properties());
   EXPECT_EQ(bdc->Commands().Count(), 2u);
   EXPECT_EQ(list->GetCommandCount(), 2u + 1u + 1u);
-  EXPECT_THROW(list->Items(3), std::out_of_range);
+  EXPECT_THROW(list->Items(3), EkwPDFArgumentException);
   // BDC without operands ends the parse; an unclosed group is kept.
   EXPECT_EQ(Parse("1 w BDC 2 w")->Count(), 1u);
   EXPECT_EQ(Parse("/T BMC 1 w")->Count(), 1u);
@@ -156,10 +158,20 @@ TEST(ContentStreamParser, WritingAndParsingAgainGivesEqualCommands) {
 }
 
 TEST(CommandFactory, RegistryHoldsEveryOperatorOnce) {
+  // The 73 operators of the content-stream syntax. Marked content, compatibility
+  // sections and inline images are read by the parser itself; MP, DP and the
+  // obsolete F have no command (they stay unknown commands); every other
+  // operator has a registered command, once.
+  const std::set<std::string> all = {
+      "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0", "d1", "Do", "DP",
+      "EI", "EMC", "ET", "EX", "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",  "ID", "j",  "J",  "K",  "k",  "l",
+      "m",  "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg", "ri", "s",  "S",  "SC", "sc", "SCN", "scn", "sh", "T*",
+      "Tc", "Td", "TD", "Tf", "Tj", "TJ", "TL", "Tm", "Tr", "Ts", "Tw", "Tz", "v",  "w",  "W",  "W*", "y",  "'",
+      "\""};
+  const std::set<std::string> unregistered = {"BDC", "BMC", "EMC", "MP", "DP", "BX", "EX", "BI", "ID", "EI", "F"};
+  ASSERT_EQ(all.size(), 73u);
   auto& factory = TkwPDFCommandFactory::Instance();
-  EXPECT_EQ(factory.Count(), 62u);  // and the unknown command under no keyword
-  for (const char* op : {"w", "J", "d", "ri", "i", "gs", "cm", "re", "f*", "B*", "b*", "W*", "BT", "Tf", "TJ",
-                         "'", "\"", "d0", "d1", "SCN", "scn", "sh", "Do", "K"})
-    EXPECT_TRUE(factory.IsKnownCommand(op)) << op;
-  for (const char* op : {"F", "MP", "DP", "EX", "EMC", "BI", ""}) EXPECT_FALSE(factory.IsKnownCommand(op)) << op;
+  for (const std::string& op : all) EXPECT_EQ(factory.IsKnownCommand(op), !unregistered.count(op)) << op;
+  EXPECT_FALSE(factory.IsKnownCommand(""));
+  EXPECT_EQ(factory.Count(), all.size() - unregistered.size());  // and the unknown command under no keyword
 }

@@ -237,3 +237,26 @@ TEST(FunctionParse, NamesAndUnknownTypes) {
   EXPECT_FALSE(MakeFunction("<</Domain [0 1]>>"));
   EXPECT_THROW(MakeFunction("<</FunctionType 4 /Domain [0 1]>>", "{ }"), EkwPDFAbortException);  // Range required
 }
+
+TEST(FunctionParse, NestingBoundary) {
+  // Stitching functions around an exponential one: the innermost is read at
+  // depth N; beyond 16 levels the definition is refused as a whole.
+  struct TCase {
+    int Levels;
+    bool Readable;
+  } cases[] = {{0, true}, {1, true}, {15, true}, {16, true}, {17, false}, {64, false}};
+  for (const TCase& c : cases) {
+    std::string text = "<</FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1>>";
+    for (int i = 0; i < c.Levels; ++i)
+      text = "<</FunctionType 3 /Domain [0 1] /Functions [" + text + "] /Bounds [] /Encode [0 1]>>";
+    TkwPDFFunctionRef f;
+    bool refused = false;
+    try {
+      f = MakeFunction(text);
+    } catch (const EkwPDFError&) {
+      refused = true;
+    }
+    EXPECT_EQ(!refused && f, c.Readable) << c.Levels << " levels";
+    if (!refused && f) ExpectValues(f->CreateTransformedComponents({0.25}), {0.25});
+  }
+}

@@ -35,16 +35,6 @@ const std::set<std::string> kSample = {
     "encryption/encrypted-attachments-only_R6.pdf",
 };
 
-// The value after "user=" in the manifest's password column, "" when empty
-// or unknown.
-std::string UserPassword(const std::string& APasswords) {
-  size_t u = APasswords.find("user=");
-  if (u == std::string::npos) return {};
-  std::string value = APasswords.substr(u + 5);
-  value = value.substr(0, std::min({value.find(';'), value.find(" ["), value.find(" (U+")}));
-  return value == "(empty)" || value == "unknown" ? std::string() : value;
-}
-
 bool IsImageFilter(const std::string& AName) {
   static const std::set<std::string> names = {"DCTDecode", "DCT", "JPXDecode", "JBIG2Decode", "CCITTFaxDecode", "CCF"};
   return names.count(AName) != 0;
@@ -98,28 +88,41 @@ TEST(CorpusFilters, DecodedStreamsMatchQpdf) {
   if (!kwtest::HasProgram("qpdf")) GTEST_SKIP() << "qpdf not installed";
   const std::string dir = kwtest::CorpusDir();
   int compared = 0;
+  size_t sampled = 0;
   for (const auto& entry : manifest) {
     if (!kwtest::CorpusFull() && !kSample.count(entry.Path)) continue;
+    sampled += kSample.count(entry.Path);
+    int comparedInFile = 0;
     // Two cross-reference sections that disagree on purpose: which object 7
     // is meant is the reader's choice, not a matter of decoding.
     if (entry.Path == "xref/broken/dual-startxref.pdf") continue;
     const std::string path = dir + "/" + entry.Path;
-    const std::string password = UserPassword(entry.Passwords);
+    const std::string password = kwtest::UserPassword(entry);
     for (int32_t n : ByteStreams(path, password)) {
       std::vector<std::string> peer = {"qpdf", "--decode-level=specialized", "--show-object=" + std::to_string(n),
                                        "--filtered-stream-data", path};
       if (!password.empty()) peer.insert(peer.begin() + 1, "--password=" + password);
       auto expected = kwtest::RunCommand(peer, 120);
-      if (expected.ExitCode != 0 || !expected.Errors.empty()) continue;  // qpdf cannot decode it cleanly
+      // qpdf exits with 3 when it warns (a repaired stream length, say) and still
+      // prints what it decoded: that is compared too. 2 means it decoded nothing.
+      if (expected.ExitCode != 0 && expected.ExitCode != 3) continue;
       std::vector<std::string> ours = {PAGELARK_CLI, "object", path, std::to_string(n), "--decoded"};
       if (!password.empty()) ours.insert(ours.end(), {"--password", password});
       auto actual = kwtest::RunCommand(ours, 120);
       ++compared;
+      ++comparedInFile;
       EXPECT_EQ(actual.ExitCode, 0) << entry.Path << " object " << n << ": " << actual.Errors;
       EXPECT_TRUE(actual.Output == expected.Output)
           << entry.Path << " object " << n << ": " << actual.Output.size() << " bytes, qpdf "
           << expected.Output.size();
     }
+    // A sample file is in the sample for its streams: one that compares none was skipped.
+    if (kSample.count(entry.Path)) {
+      EXPECT_GT(comparedInFile, 0) << entry.Path << ": no stream compared";
+    }
   }
-  EXPECT_GT(compared, 0);
+  if (!kwtest::CorpusFull()) {
+    EXPECT_EQ(sampled, kSample.size());
+  }
+  EXPECT_GE(compared, static_cast<int>(sampled));
 }

@@ -73,14 +73,21 @@ TEST(FontsCorpus, EveryShownStringDecodes) {
   std::vector<std::string> files = Files();
   if (files.empty()) GTEST_SKIP() << "corpus not present";
   TCounts counts;
-  size_t pages = 0;
+  size_t pages = 0, documents = 0;
   for (const std::string& file : files) {
+    // Damaged files, and the few form-data files that are not PDF, may fail to load.
+    const bool damaged = file.find("/malformed/") != std::string::npos || !file.ends_with(".pdf");
     TkwPDFDocument document;
     try {
       document.LoadFromFile(file);
-    } catch (const std::exception&) {
-      continue;  // loading is tested elsewhere
+    } catch (const EkwPDFEncryptionException&) {
+      continue;  // a security handler we do not support
+    } catch (const std::exception& e) {
+      // Loading is tested elsewhere; but a sound file that does not load is a file not compared.
+      if (!damaged) ADD_FAILURE() << file << ": " << e.what();
+      continue;
     }
+    ++documents;
     for (int i = 0; i < document.PageCount(); ++i) {
       TkwPDFPage* page = document.PageInfo(i);
       TkwBytes data;
@@ -91,7 +98,12 @@ TEST(FontsCorpus, EveryShownStringDecodes) {
       }
       TkwPDFCommandListRef commands(new TkwPDFCommandList());
       std::string where = file + " page " + std::to_string(i + 1);
+      // The parser keeps what it read before a damaged spot, and passes on
+      // only what is not the stream's fault (memory, logic errors).
       ASSERT_NO_THROW(commands->Parse(&document.Repository(), data, page->Resources())) << where;
+      if (!damaged && kwtest::HasContent(data)) {
+        EXPECT_GT(commands->Count(), 0u) << where;
+      }
       TkwPDFCustomFont* font = nullptr;
       Walk(*commands, font, counts, where);
       ++pages;
@@ -104,7 +116,11 @@ TEST(FontsCorpus, EveryShownStringDecodes) {
   RecordProperty("strings_without_font", static_cast<int>(counts.WithoutFont));
   std::printf("pages %zu strings %zu glyphs %zu with text %zu without font %zu\n", pages, counts.Strings, counts.Glyphs,
               counts.WithText, counts.WithoutFont);
+  EXPECT_GT(documents, 0u);
+  EXPECT_GT(pages, documents);
   EXPECT_GT(counts.Glyphs, 0u);
+  // A string shown before any Tf is a content error; sound files rarely have one.
+  EXPECT_LE(counts.WithoutFont * 100, counts.Strings) << counts.WithoutFont << " strings without a font";
   // Most shown glyphs have text: fonts, encodings and maps work together.
   EXPECT_GT(counts.WithText * 10, counts.Glyphs * 8);
 }

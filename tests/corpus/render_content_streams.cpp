@@ -34,14 +34,21 @@ std::vector<std::string> Files() {
 TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
   std::vector<std::string> files = Files();
   if (files.empty()) GTEST_SKIP() << "corpus not present";
-  size_t pages = 0, commands = 0;
+  size_t pages = 0, commands = 0, documents = 0;
   for (const std::string& file : files) {
+    // Damaged files, and the few form-data files that are not PDF, may fail to load.
+    const bool damaged = file.find("/malformed/") != std::string::npos || !file.ends_with(".pdf");
     TkwPDFDocument document;
     try {
       document.LoadFromFile(file);
-    } catch (const std::exception&) {
-      continue;  // loading is tested elsewhere; only readable documents count here
+    } catch (const EkwPDFEncryptionException&) {
+      continue;  // a security handler we do not support
+    } catch (const std::exception& e) {
+      // Loading is tested elsewhere; but a sound file that does not load is a file not compared.
+      if (!damaged) ADD_FAILURE() << file << ": " << e.what();
+      continue;
     }
+    ++documents;
     for (int i = 0; i < document.PageCount(); ++i) {
       TkwPDFPage* page = document.PageInfo(i);
       TkwBytes data;
@@ -51,7 +58,11 @@ TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
         continue;
       }
       TkwPDFCommandListRef first(new TkwPDFCommandList());
+      // Only errors that are not the stream's fault pass the parser.
       ASSERT_NO_THROW(first->Parse(&document.Repository(), data, page->Resources())) << file << " page " << i + 1;
+      if (!damaged && kwtest::HasContent(data)) {
+        EXPECT_GT(first->Count(), 0u) << file << " page " << i + 1;
+      }
       TkwBytes written = first->ToByteArray();
       TkwPDFCommandListRef second(new TkwPDFCommandList());
       ASSERT_NO_THROW(second->Parse(&document.Repository(), written, page->Resources()));
@@ -103,5 +114,8 @@ TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
   }
   RecordProperty("pages", static_cast<int>(pages));
   RecordProperty("commands", static_cast<int>(commands));
-  EXPECT_GT(pages, 0u);
+  // The sample is every fourth unencrypted file: most of them load and have pages.
+  EXPECT_GE(documents * 10, files.size() * 8) << documents << " of " << files.size() << " files loaded";
+  EXPECT_GE(pages, documents);
+  EXPECT_GT(commands, pages);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "../render/kwRecordingInterpreter.h"
 #include "engine/document/kwPDFDocument.h"
@@ -12,9 +13,13 @@ TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
   auto manifest = kwtest::CorpusManifest();
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";
   const std::string dir = kwtest::CorpusDir();
-  int pages = 0, slowest = 0;
+  int pages = 0, slowest = 0, listedPages = 0;
   std::string slowestPage;
   for (const auto& entry : manifest) {
+    // Every page of the files that are neither damaged nor encrypted is run:
+    // the manifest's page counts of those files are the floor asserted below.
+    if (entry.Path.rfind("malformed/", 0) != 0 && entry.Passwords.empty())
+      listedPages += std::atoi(entry.Pages.c_str());
     kw::TkwPDFDocument doc;
     std::u16string password = kw::TkwPDFUtils::FromUTF8(kwtest::UserPassword(entry));
     doc.PasswordAttemptsLimit = 1;
@@ -49,4 +54,6 @@ TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
     }
   }
   std::printf("interpreted %d pages; slowest %d ms (%s)\n", pages, slowest, slowestPage.c_str());
+  EXPECT_GT(listedPages, 0);
+  EXPECT_GE(pages, listedPages);
 }

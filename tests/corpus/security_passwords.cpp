@@ -22,18 +22,6 @@ const std::set<std::string> kSample = {
     "encryption/unsupported_pubkey-handler-aes256.pdf",
 };
 
-// "user=" or "owner=" of the manifest: the password, "" for the empty one;
-// false when it is unknown or not given as text.
-bool Password(const std::string& APasswords, const std::string& AKind, std::string& AValue) {
-  size_t at = APasswords.find(AKind + "=");
-  if (at == std::string::npos) return false;
-  std::string value = APasswords.substr(at + AKind.size() + 1);
-  value = value.substr(0, std::min({value.find(';'), value.find(" ["), value.find(" (U+")}));
-  if (value == "unknown" || value.rfind("same as", 0) == 0) return false;
-  AValue = value == "(empty)" ? std::string() : value;
-  return true;
-}
-
 int Info(const std::string& APath, const std::string* APassword) {
   std::vector<std::string> args = {PAGELARK_CLI, "info", APath};
   if (APassword) args.insert(args.end(), {"--password", *APassword});
@@ -53,9 +41,11 @@ TEST(CorpusSecurity, PasswordsOpenAndWrongOnesFail) {
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";
   const std::string dir = kwtest::CorpusDir();
   int files = 0;
+  size_t sampled = 0;
   for (const auto& entry : manifest) {
     if (entry.Path.rfind("encryption/", 0) != 0) continue;
     if (!kwtest::CorpusFull() && !kSample.count(entry.Path)) continue;
+    sampled += kSample.count(entry.Path);
     const std::string path = dir + "/" + entry.Path;
     if (entry.Passwords.empty()) {
       // Not encrypted, or a handler we do not support: a clean failure at most.
@@ -66,7 +56,7 @@ TEST(CorpusSecurity, PasswordsOpenAndWrongOnesFail) {
     ++files;
     for (const char* kind : {"user", "owner"}) {
       std::string password;
-      if (!Password(entry.Passwords, kind, password)) continue;
+      if (!kwtest::ManifestPassword(entry.Passwords, kind, password)) continue;
       EXPECT_EQ(Info(path, &password), 0) << entry.Path << " " << kind;
     }
     // A wrong password fails, unless the file needs none.
@@ -74,5 +64,35 @@ TEST(CorpusSecurity, PasswordsOpenAndWrongOnesFail) {
     const std::string wrong = "not-the-password";
     EXPECT_EQ(Info(path, &wrong), 3) << entry.Path;
   }
-  EXPECT_GT(files, 0);
+  // Every sample file is in the corpus and was tried.
+  EXPECT_EQ(sampled, kSample.size());
+  EXPECT_GE(files, static_cast<int>(kSample.size()) - 1);  // one sample file has an unsupported handler
+}
+
+TEST(CorpusManifest, PasswordsAreTheTextWithoutAnnotations) {
+  struct TCase {
+    const char* Column;
+    const char* Kind;
+    bool Given;
+    const char* Expected;
+  } cases[] = {
+      {"user=hôtel (U+0068 U+00F4 U+0074 U+0065 U+006C) [qpdf: user]; owner=âge (U+00E2 U+0067 U+0065) [qpdf: owner]",
+       "user", true, "hôtel"},
+      {"user=hôtel (U+0068 U+00F4 U+0074 U+0065 U+006C) [qpdf: user]; owner=âge (U+00E2 U+0067 U+0065) [qpdf: owner]",
+       "owner", true, "âge"},
+      {"user=Password弳! (U+0050 U+0061 U+0073 U+0073 U+0077 U+006F U+0072 U+0064 U+5F33 U+0021) [qpdf: user+owner]; "
+       "owner=same as user password (qpdf accepts it as owner)",
+       "owner", false, ""},
+      {"user=(empty) [qpdf: user]; owner=asdfzxcv", "user", true, ""},
+      {"user=(empty) [qpdf: user]; owner=asdfzxcv", "owner", true, "asdfzxcv"},
+      {"user=SaSLprep [qpdf: user]; owner=unknown; note: S<U+00AA>SL<U+00AD>prep", "owner", false, ""},
+      {"", "user", false, ""},
+  };
+  for (const TCase& c : cases) {
+    std::string value = "unchanged";
+    EXPECT_EQ(kwtest::ManifestPassword(c.Column, c.Kind, value), c.Given) << c.Column;
+    if (c.Given) {
+      EXPECT_EQ(value, c.Expected) << c.Column;
+    }
+  }
 }

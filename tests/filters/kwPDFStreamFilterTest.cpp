@@ -337,12 +337,34 @@ TEST(StreamFilters, GarbageNeverBreaksAFilter) {
       for (const auto& p : parms)
         EXPECT_LE(Decode({name}, data, Parms(p).get(), false, limit).size(), limit) << name << " " << length;
   }
-  // Valid data cut at every length.
-  const TkwBytes packed = TkwPDFFlateDecodeFilter::Encode(Sample(3000));
-  const TkwBytes lzw = LZWEncode(Sample(3000), true);
+  // Valid data cut at every length: what was decoded before the cut is kept,
+  // and nothing else (a prefix of the whole stream's output).
+  const TkwBytes sample = Sample(3000);
+  const TkwBytes packed = TkwPDFFlateDecodeFilter::Encode(sample);
+  const TkwBytes lzw = LZWEncode(sample, true);
+  auto isPrefix = [](const TkwBytes& APart, const TkwBytes& AWhole) {
+    return APart.size() <= AWhole.size() && std::equal(APart.begin(), APart.end(), AWhole.begin());
+  };
+  ASSERT_EQ(Decode({"FlateDecode"}, packed), sample);
+  ASSERT_EQ(Decode({"LZWDecode"}, lzw), sample);
+  size_t flateBefore = 0, lzwBefore = 0;
   for (size_t cut = 0; cut < 200; ++cut) {
-    Decode({"FlateDecode"}, TkwBytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)),
-           Parms({{"Predictor", 12}, {"Columns", 4}}).get());
-    Decode({"LZWDecode"}, TkwBytes(lzw.begin(), lzw.begin() + static_cast<std::ptrdiff_t>(cut)));
+    TkwBytes flate = Decode({"FlateDecode"}, TkwBytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)));
+    TkwBytes lzwPart = Decode({"LZWDecode"}, TkwBytes(lzw.begin(), lzw.begin() + static_cast<std::ptrdiff_t>(cut)));
+    EXPECT_TRUE(isPrefix(flate, sample)) << "Flate cut at " << cut;
+    EXPECT_TRUE(isPrefix(lzwPart, sample)) << "LZW cut at " << cut;
+    // More input never yields less output.
+    EXPECT_GE(flate.size(), flateBefore) << cut;
+    EXPECT_GE(lzwPart.size(), lzwBefore) << cut;
+    flateBefore = flate.size();
+    lzwBefore = lzwPart.size();
+    // PNG prediction over a cut stream: whole rows of the prefix only.
+    TkwBytes predicted = Decode({"FlateDecode"}, TkwBytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)),
+                                Parms({{"Predictor", 12}, {"Columns", 4}}).get());
+    EXPECT_EQ(predicted.size() % 4, 0u) << cut;
+    EXPECT_LE(predicted.size(), flate.size()) << cut;
   }
+  // 9-bit LZW codes: 200 bytes hold at least 177 codes, each at least one byte of output.
+  EXPECT_GE(lzwBefore, 177u);
+  EXPECT_GT(flateBefore, 0u);
 }

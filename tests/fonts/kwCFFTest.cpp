@@ -106,14 +106,22 @@ TEST(CFF, MalformedStructuresAreRejected) {
     EXPECT_FALSE(TkwType1FontCompactFontProgram::Parse(bad)) << c.Name;
   }
   std::mt19937 random(3);
+  // A program that parses writes back within the size of what was read (plus
+  // rebuilt offsets), and has no more glyphs than the input could hold.
+  int parsed = 0;
   for (int round = 0; round < 500; ++round) {
     TkwBytes bad = good;
     for (int k = 0; k < 4; ++k) bad[random() % bad.size()] = uint8_t(random());
     if (auto p = TkwType1FontCompactFontProgram::Parse(bad)) {
-      p->Write();
+      ++parsed;
+      EXPECT_LE(p->Write().size(), 2 * good.size() + 1024) << round;
+      EXPECT_LE(p->FCharStrings.size(), good.size()) << round;
       for (size_t g = 0; g < p->FCharStrings.size(); ++g) p->GetGlyphInfo(g);
     }
   }
+  // Four damaged bytes leave some programs readable (23 of the 500 here): the
+  // checks above ran on real output.
+  EXPECT_GE(parsed, 20);
 }
 
 TEST(CFF, InstalledProgramRewriteAndWrapperLoad) {

@@ -211,6 +211,10 @@ TEST(FontFile, PreparedForRegistrationDrawsByGlyphIndexUnderTheUniqueName) {
 TEST(FontFile, HostileBytesNeverCrash) {
   TkwBytes data = BuildTrueTypeFont(StandardTestGlyphs());
   std::mt19937 random(7);
+  // Whatever survives is written back within the size of what was read
+  // (plus a rebuilt table directory and padding).
+  const size_t bound = 2 * data.size() + 4096;
+  int written = 0;
   for (int round = 0; round < 400; ++round) {
     TkwBytes bad = data;
     if (round % 2)
@@ -218,13 +222,19 @@ TEST(FontFile, HostileBytesNeverCrash) {
     for (int k = 0; k < 8; ++k) bad[random() % bad.size()] = uint8_t(random());
     try {
       TkwFontFile file(bad);
-      file.GetData();
-      file.CreateSubset({{1, 0}, {3, 0}});
+      EXPECT_LE(file.GetData().size(), bound) << round;
+      auto subset = file.CreateSubset({{1, 0}, {3, 0}});
+      if (subset) {
+        EXPECT_LE(subset->Data().size(), bound) << round;
+      }
       if (file.CMapTable()) file.CMapTable()->MapCode('A');
       file.GetFontMetrics();
+      ++written;
     } catch (const EkwPDFException&) {
     }
   }
+  // Eight damaged bytes leave most whole fonts readable.
+  EXPECT_GT(written, 100);
 }
 
 TEST(FontFile, SimpleFontMappingThroughTheCMap) {

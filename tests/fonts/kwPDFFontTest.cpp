@@ -206,3 +206,27 @@ TEST(Fonts, NamesSymbolicEncodingsAndFontsThatAreNotMade) {
   // A font shared under two names is one object.
   EXPECT_EQ(f.Resources->GetFont("Helv"), f.Resources->GetFont("Helv"));
 }
+
+TEST(Fonts, Type3CharProcsBoundary) {
+  // Every glyph name maps to the same small procedure; at most 4096 procedures are read.
+  struct TCase {
+    int Procs;
+    size_t Read;
+  } cases[] = {{1, 1}, {4095, 4095}, {4096, 4096}, {4097, 4096}, {5000, 4096}};
+  for (const TCase& c : cases) {
+    std::string procs;
+    for (int i = 0; i < c.Procs; ++i) procs += "/g" + std::to_string(i) + " 5 0 R ";
+    std::string file = kwtest::BuildPDF(
+        "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /Resources << /Font << /T3 4 0 R >> >> >> endobj\n"
+        "4 0 obj << /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1 1] "
+        "/FirstChar 0 /LastChar 0 /Widths [1] /CharProcs << " + procs + ">> >> endobj\n"
+        "5 0 obj << /Length @LENGTH >>\nstream\n1 0 d0 0 0 1 1 re f\nendstream\nendobj\n");
+    TkwPDFDocument document;
+    document.LoadFromStream(TkwBytes(file.begin(), file.end()));
+    auto* font = dynamic_cast<TkwPDFType3Font*>(document.PageInfo(0)->Resources()->GetFont("T3"));
+    ASSERT_TRUE(font) << c.Procs;
+    EXPECT_EQ(font->CharProcs().size(), c.Read) << c.Procs << " procedures";
+  }
+}

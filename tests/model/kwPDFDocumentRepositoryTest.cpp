@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include <zlib.h>
 
 #include "engine/model/kwPDFDocumentRepository.h"
@@ -212,4 +215,129 @@ TEST(DocumentRepository, NewObjectsFindRoomAfterTheLargestNumber) {
   EXPECT_GE(number, 1);
   EXPECT_NE(number, 2147483647);
   EXPECT_EQ(r->GetObject(number)->ObjectType(), TkwPDFBaseType::otNull);
+}
+
+TEST(DocumentRepository, PrevChainBoundary) {
+  // Empty update sections chained by Prev in front of the one that lists the
+  // objects: that one is reached through at most 4096 sections; past that the
+  // chain is cut and the objects come from the recovery scan.
+  const std::string base = BuildPDF(kMinimal);
+  const size_t baseXref = std::stoul(base.substr(base.rfind("startxref\n") + 10));
+  struct TCase {
+    int Sections;
+    bool Recovered;
+  } cases[] = {{1, false}, {2, false}, {4095, false}, {4096, false}, {4097, true}};
+  for (const TCase& c : cases) {
+    std::string file = base;
+    size_t prev = baseXref;
+    for (int i = 1; i < c.Sections; ++i) {
+      size_t at = file.size();
+      file += "xref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(prev) +
+              " >>\n";
+      prev = at;
+    }
+    file += "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+    auto r = Open(file);
+    EXPECT_EQ(r->IsRecovered(), c.Recovered) << c.Sections << " sections";
+    EXPECT_EQ(PageCount(*r), 1) << c.Sections << " sections";
+  }
+}
+
+TEST(DocumentRepository, WarningsTellWhatWasRepaired) {
+  auto clean = Open(BuildPDF(kMinimal));
+  clean->GetStream(4);
+  EXPECT_EQ(clean->Warnings().Count(), 0u);
+
+  // Every table offset wrong, and the content stream's Length too short.
+  std::string file = BuildPDF(kMinimal);
+  for (size_t p = file.find(" 00000 n"); p != std::string::npos; p = file.find(" 00000 n", p + 1))
+    file[p - 1] = file[p - 1] == '9' ? '0' : char(file[p - 1] + 1);
+  const size_t length = file.find("/Length ") + 8;
+  const size_t digits = file.find(' ', length) - length;
+  file.replace(length, digits, "5" + std::string(digits - 1, ' '));  // same size: offsets stay
+  auto r = Open(file);
+  ASSERT_TRUE(r->GetStream(4));
+  EXPECT_EQ(std::string(r->GetStream(4)->Data().begin(), r->GetStream(4)->Data().end()), "BT /F1 12 Tf (Hi) Tj ET");
+  std::vector<TkwPDFWarning> items = r->Warnings().Items();
+  auto has = [&](const std::string& AText, int32_t ANumber) {
+    return std::any_of(items.begin(), items.end(), [&](const TkwPDFWarning& w) {
+      return w.Message.find(AText) != std::string::npos && w.ObjectNumber == ANumber && w.Offset > 0;
+    });
+  };
+  std::string listed;
+  for (const auto& w : items) listed += w.ToString() + "\n";
+  EXPECT_TRUE(has("Cross-reference offset", 1)) << listed;
+  EXPECT_TRUE(has("Cross-reference offset", 4)) << listed;
+  EXPECT_TRUE(has("Stream Length", 4)) << listed;
+  // Loading again records nothing twice.
+  size_t count = r->Warnings().Count();
+  r->GetStream(4);
+  EXPECT_EQ(r->Warnings().Count(), count);
+
+  // No cross-reference table at all: the scan is a warning of its own.
+  std::string gone = BuildPDF(kMinimal);
+  gone.resize(gone.find("xref\n"));
+  auto s = Open(gone);
+  EXPECT_TRUE(s->IsRecovered());
+  items = s->Warnings().Items();
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                          [](const TkwPDFWarning& w) { return w.Message.find("scanned for objects") != std::string::npos; }));
+}
+
+TEST(Warnings, BoundedDistinctAndSafeFromManyThreads) {
+  TkwPDFWarnings warnings;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&warnings] {
+      for (int i = 0; i < 400; ++i) warnings.Add("damaged", i, 10 * i);
+    });
+  for (auto& t : threads) t.join();
+  // Four threads recorded the same 400 warnings: each is kept once.
+  EXPECT_EQ(warnings.Count(), 400u);
+  for (int i = 400; i < 1000; ++i) warnings.Add("damaged", i);
+  EXPECT_EQ(warnings.Items().size(), TkwPDFWarnings::kMaxCount);
+  EXPECT_EQ(warnings.Count(), 1000u);
+  EXPECT_EQ(warnings.Items().front().ToString(), "damaged (object 0, offset 0)");
+  EXPECT_EQ(TkwPDFWarning{"skipped"}.ToString(), "skipped");
+  warnings.Clear();
+  EXPECT_EQ(warnings.Count(), 0u);
+}
+
+TEST(DocumentRepository, LoadDepthBoundary) {
+  // Object stream 100+i holds object 10+i, and its Length is object 11+i, held by
+  // the next object stream: loading object 11 needs two nested loads per stream.
+  // At 64 nested loads the next one finds nothing, so the stream whose Length it
+  // was is read up to "endstream" instead, with a warning; the value still comes out.
+  struct TCase {
+    int Streams;
+    int32_t Recovered;  // the object stream read without its Length, or 0
+  } cases[] = {{1, 0}, {31, 0}, {32, 0}, {33, 132}, {40, 132}};
+  for (const TCase& c : cases) {
+    std::vector<std::string> data;
+    for (int i = 1; i <= c.Streams; ++i)
+      data.push_back(std::to_string(10 + i) + " 0 " + (i == 1 ? std::string("7") : std::to_string(data.back().size())));
+    std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n";
+    for (int i = 1; i <= c.Streams; ++i) {
+      const std::string& d = data[static_cast<size_t>(i - 1)];
+      std::string length = i < c.Streams ? std::to_string(11 + i) + " 0 R" : std::to_string(d.size());
+      body += std::to_string(100 + i) + " 0 obj << /Type /ObjStm /N 1 /First " +
+              std::to_string(d.find(' ', d.find(' ') + 1) + 1) + " /Length " + length + " >>\nstream\n" + d +
+              "\nendstream\nendobj\n";
+    }
+    std::string file = BuildPDF(body, {.XRef = kwtest::TXRefKind::Stream});
+    size_t entries = file.find("stream\n", file.find("/Type /XRef")) + 7;
+    for (int i = 1; i <= c.Streams; ++i) {
+      size_t e = entries + static_cast<size_t>(10 + i) * 7;
+      file.replace(e, 7, std::string("\2\0\0\0", 4) + char(100 + i) + std::string("\0\0", 2));
+    }
+    auto r = Open(file);
+    auto* value = kwAsInteger(r->GetObject(11));
+    ASSERT_TRUE(value) << c.Streams;
+    EXPECT_EQ(value->Value(), 7) << c.Streams;
+    int32_t recovered = 0;
+    for (const TkwPDFWarning& w : r->Warnings().Items())
+      if (w.Message.find("Stream Length") != std::string::npos) recovered = w.ObjectNumber;
+    EXPECT_EQ(recovered, c.Recovered) << c.Streams << " streams";
+  }
 }

@@ -165,7 +165,7 @@ TEST(Document, CopiesPagesFromAnotherDocument) {
   EXPECT_EQ(std::string(content.begin(), content.end()), "0 0 m 10 10 l S ");
   EXPECT_TRUE(target.PageInfo(1)->Resources()->Fonts().Contains("FNT1"));
   EXPECT_TRUE(target.Modified());
-  EXPECT_THROW(target.Pages().Insert(0, source, 7), std::out_of_range);
+  EXPECT_THROW(target.Pages().Insert(0, source, 7), EkwPDFArgumentException);
 }
 
 TEST(Document, XmpPacketFromInformation) {

@@ -32,10 +32,12 @@ TEST(PageTree, AttributesAreInherited) {
   TkwPDFPage* p5 = doc->PageInfo(0);
   TkwPDFPage* p6 = doc->PageInfo(1);
   TkwPDFPage* p4 = doc->PageInfo(2);
-  // A CropBox on the parent node is not inherited: the page's own (inherited) MediaBox bounds it.
-  EXPECT_EQ(p5->Bounds(), TkwPDFRectangle(0, 0, 612, 792));
+  // A CropBox on a Pages node is inherited by the pages below it, not by their siblings.
+  EXPECT_EQ(p5->Bounds(), TkwPDFRectangle(10, 10, 300, 400));
+  EXPECT_EQ(p5->MediaBox(), TkwPDFRectangle(0, 0, 612, 792));
   EXPECT_EQ(p5->RotationAngle(), 90);
-  EXPECT_EQ(p5->Size().X, 792);
+  EXPECT_EQ(p5->Size().X, 390);  // rotated: the crop box's height
+  EXPECT_EQ(p6->CropBox(), TkwPDFRectangle(10, 10, 300, 400));
   EXPECT_EQ(p6->NormalizedRotation(), 90);
   EXPECT_EQ(p4->NormalizedRotation(), 270);
   EXPECT_EQ(p4->Bounds(), TkwPDFRectangle(0, 0, 200, 100));
@@ -149,8 +151,8 @@ TEST(PageList, MovingAndDeletingPages) {
   EXPECT_EQ(order(), "501243");
   doc->Pages().Delete(std::vector<int>{0, 0});
   EXPECT_EQ(order(), "1243");
-  EXPECT_THROW(doc->PageInfo(4), std::out_of_range);
-  EXPECT_THROW(doc->Pages().Move(std::vector<int>{9}, 0), std::out_of_range);
+  EXPECT_THROW(doc->PageInfo(4), EkwPDFArgumentException);
+  EXPECT_THROW(doc->Pages().Move(std::vector<int>{9}, 0), EkwPDFArgumentException);
 }
 
 TEST(PageTree, SharedNodesAreReadOnce) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/document/kwPDFDocument.h"
 #include "engine/content/kwPDFCommandStreamParser.h"
 #include "engine/content/kwPDFXForm.h"
@@ -170,4 +172,33 @@ TEST(CommandInterpreter, TextThroughAPageFont) {
   TkwPDFExportParameters p;
   I.Export(*doc.PageInfo(0), p);
   EXPECT_EQ(I.Log, (std::vector<std::string>{"text 3 at 5,6 6.67 2.78 6.67"}));
+}
+
+TEST(CommandInterpreter, FormNestingBoundary) {
+  // A chain of N distinct forms, each filling a square and drawing the next:
+  // the page draws the first; forms nest at most 32 deep.
+  struct TCase {
+    int Forms, Fills;
+  } cases[] = {{1, 1}, {31, 31}, {32, 32}, {33, 32}, {50, 32}};
+  for (const TCase& c : cases) {
+    std::string body =
+        "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /MediaBox [0 0 100 100] >> endobj\n"
+        "3 0 obj << /Type /Page /Contents 4 0 R /Resources << /XObject << /F 10 0 R >> >> >> endobj\n"
+        "4 0 obj << /Length @LENGTH >>\nstream\n/F Do\nendstream\nendobj\n";
+    for (int i = 0; i < c.Forms; ++i) {
+      std::string next = i + 1 < c.Forms ? " /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>" : "";
+      body += std::to_string(10 + i) + " 0 obj << /Subtype /Form /BBox [0 0 10 10]" + next +
+              " /Length @LENGTH >>\nstream\n0 0 1 1 re f /F Do\nendstream\nendobj\n";
+    }
+    TkwPDFDocument doc;
+    std::string file = kwtest::BuildPDF(body);
+    doc.LoadFromStream(TkwBytes(file.begin(), file.end()));
+    TRecordingInterpreter I;
+    TkwPDFExportParameters p;
+    I.Export(*doc.PageInfo(0), p);
+    EXPECT_EQ(std::count_if(I.Log.begin(), I.Log.end(), [](const std::string& s) { return s.rfind("fill", 0) == 0; }),
+              c.Fills)
+        << c.Forms << " forms";
+  }
 }

@@ -1,5 +1,6 @@
 #include "support/kwPDFTemplate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,12 +127,30 @@ std::vector<TCorpusEntry> CorpusManifest() {
   return out;
 }
 
+bool ManifestPassword(const std::string& APasswords, const std::string& AKind, std::string& AValue) {
+  size_t at = APasswords.find(AKind + "=");
+  if (at == std::string::npos) return false;
+  std::string value = APasswords.substr(at + AKind.size() + 1);
+  // The text ends at the next field, the peer's note or the code-point spelling.
+  value = value.substr(0, std::min({value.find(';'), value.find(" ["), value.find(" (U+")}));
+  if (value == "unknown" || value.rfind("same as", 0) == 0) return false;
+  AValue = value == "(empty)" ? std::string() : value;
+  return true;
+}
+
 std::string UserPassword(const TCorpusEntry& AEntry) {
-  size_t u = AEntry.Passwords.find("user=");
-  if (u == std::string::npos) return {};
-  std::string value = AEntry.Passwords.substr(u + 5);
-  value = value.substr(0, std::min(value.find(';'), value.find(" [")));
-  return value == "(empty)" || value == "unknown" ? std::string() : value;
+  std::string value;
+  return ManifestPassword(AEntry.Passwords, "user", value) ? value : std::string();
+}
+
+bool HasContent(const std::vector<uint8_t>& AData) {
+  bool comment = false;
+  for (uint8_t c : AData) {
+    if (c == '\r' || c == '\n') comment = false;
+    else if (c == '%') comment = true;
+    else if (!comment && c != ' ' && c != '\t' && c != '\f' && c != 0) return true;
+  }
+  return false;
 }
 
 bool CorpusFull() {

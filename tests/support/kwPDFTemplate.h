@@ -35,8 +35,17 @@ struct TCorpusEntry {
 };
 std::vector<TCorpusEntry> CorpusManifest();
 // The user password a manifest entry lists ("" for none, the empty one or an unknown one).
+// The "user" or "owner" password of the manifest's password column as UTF-8
+// text, "" for the empty one; false when none is given, it is "unknown", or it
+// only refers to the other ("same as ...").
+bool ManifestPassword(const std::string& APasswords, const std::string& AKind, std::string& AValue);
+// The user password, "" when the manifest gives none.
 std::string UserPassword(const TCorpusEntry& AEntry);
 // True when every corpus file should be used (PAGELARK_CORPUS_FULL=1).
 bool CorpusFull();
+
+// True when the bytes hold anything but whitespace and comments (a content
+// stream with something to parse).
+bool HasContent(const std::vector<uint8_t>& AData);
 
 }  // namespace kwtest

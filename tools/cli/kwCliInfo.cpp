@@ -65,6 +65,27 @@ int RunInfo(const TArgs& AArgs) {
       std::cout << "Page " << index + 1 << " rot: " << page->NormalizedRotation() << "\n";
     }
   }
+  if (AArgs.Has("--warnings")) {
+    // A check of the whole file: every object is read, so that what is
+    // damaged anywhere is listed, not only what opening needed.
+    TkwPDFDocumentRepository& repository = document->Repository();
+    for (int32_t number : repository.References().Keys()) {
+      try {
+        repository.GetObject(number);
+      } catch (EkwPDFError& e) {
+        e.AtPlace(number, -1);
+        document->Warnings().Add("Object unreadable", e);
+      }
+    }
+  }
+  // Last, so that what reading the pages repaired is counted too.
+  std::cout << "Warnings: " << document->Warnings().Count() << "\n";
+  if (AArgs.Has("--warnings")) {
+    std::vector<TkwPDFWarning> items = document->Warnings().Items();
+    for (const TkwPDFWarning& warning : items) std::cout << "Warning: " << warning.ToString() << "\n";
+    if (items.size() < document->Warnings().Count())
+      std::cout << "Warning: " << document->Warnings().Count() - items.size() << " more not listed\n";
+  }
   return ecOK;
 }
 

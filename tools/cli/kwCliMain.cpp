@@ -10,7 +10,7 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  pagelark-cli info   FILE [--pages RANGE] [--password PW]\n"
+    "  pagelark-cli info   FILE [--pages RANGE] [--password PW] [--warnings]\n"
     "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n";
 
 // Options that take a value; every other option is a flag.
