@@ -1,5 +1,6 @@
 #include "engine/base/kwPDFCharacterClasses.h"
 
+#include "engine/base/kwPDFExceptions.h"
 #include "engine/base/kwPDFUtils.h"
 
 namespace kw {
