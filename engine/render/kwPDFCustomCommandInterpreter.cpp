@@ -1,6 +1,7 @@
 #include "engine/render/kwPDFCustomCommandInterpreter.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/model/kwPDFPage.h"
 #include "engine/content/kwPDFXForm.h"
@@ -144,6 +145,15 @@ void TkwPDFCustomCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACo
     } catch (const EkwPDFAbortException&) {
     } catch (const std::domain_error&) {
       // A matrix that cannot be inverted, deep in a device.
+    } catch (const std::runtime_error&) {
+      // The graphics layer could not draw (a bitmap too large, a failed
+      // paint): that draw is lost, the page goes on. A painting operator
+      // still ends its path (and applies its pending clip).
+      try {
+        EndPath();
+      } catch (const std::runtime_error&) {
+        FPaths.clear();
+      }
     }
   }
   AfterExecuteCommands();
@@ -156,6 +166,10 @@ void TkwPDFCustomCommandInterpreter::SetLineStyle(const TkwPDFLineStyle& AStyle)
 }
 
 void TkwPDFCustomCommandInterpreter::SetGraphicsStateParameters(TkwPDFObject* AParameters) {
+  ApplyGraphicsStateParameters(AParameters);
+}
+
+void TkwPDFCustomCommandInterpreter::ApplyGraphicsStateParameters(TkwPDFObject* AParameters) {
   if (auto* p = dynamic_cast<TkwPDFGraphicsStateParameters*>(AParameters)) {
     // Only the keys the ExtGState gives take effect.
     FGraphicsState->FParameters->Assign(*p, true);
