@@ -60,6 +60,15 @@ public:
       : EkwPDFException(AMessage) {}
 };
 
+// A security handler (or a method of the standard one) that cannot be read:
+// no password would open the document.
+inline constexpr const char* skwPDFUnsupportedSecurityHandler = "Unsupported security handler";
+class EkwPDFUnsupportedSecurityException : public EkwPDFEncryptionException {
+public:
+  explicit EkwPDFUnsupportedSecurityException(const std::string& AMessage = skwPDFUnsupportedSecurityHandler)
+      : EkwPDFEncryptionException(AMessage) {}
+};
+
 // A silent abort: cancellation, or a low-level structural failure that a
 // caller may recover from. Never shown to the user.
 class EkwPDFAbortException : public EkwPDFError {

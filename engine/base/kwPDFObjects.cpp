@@ -225,7 +225,22 @@ void TkwPDFDictionary::WriteStreamData(TkwPDFWriter& W) const {
   W.WriteString("\r\nendstream");
 }
 
-void TkwPDFDictionary::PrepareArray(TkwPDFArray*) const {}
+TkwPDFRef<TkwPDFArray> TkwPDFDictionary::PrepareArray(TkwPDFArray* AArray) const {
+  if (!AArray) return nullptr;
+  TkwPDFRef<TkwPDFArray> out;
+  for (size_t i = 0; i < AArray->Count(); ++i) {
+    TkwPDFBase* element = AArray->GetElement(i);
+    TkwPDFBase* resolved = kwAsReference(element) ? ResolveElement(element) : element;
+    if (resolved == element && !out) continue;
+    if (!out) {
+      out = kwMake<TkwPDFArray>();
+      for (size_t k = 0; k < i; ++k) out->Add(AArray->GetElement(k));
+    }
+    // An unresolvable reference reads as null.
+    out->Add(resolved ? resolved : kwMake<TkwPDFNull>().get());
+  }
+  return out ? out : TkwPDFRef<TkwPDFArray>(AArray);
+}
 
 TkwPDFBase* TkwPDFDictionary::GetObject(std::string_view AKey) const {
   auto* e = Find(AKey);
@@ -309,9 +324,8 @@ double TkwPDFDictionary::GetDouble(std::string_view AKey, double ADefault) const
 }
 
 std::vector<double> TkwPDFDictionary::GetDoubleArray(std::string_view AKey) const {
-  TkwPDFArray* a = GetArray(AKey);
-  if (a) PrepareArray(a);
-  return TkwPDFUtils::ArrayToDoubleArray(a);
+  auto a = PrepareArray(GetArray(AKey));
+  return TkwPDFUtils::ArrayToDoubleArray(a.get());
 }
 
 TkwBytes TkwPDFDictionary::GetBytes(std::string_view AKey) const {
@@ -373,9 +387,9 @@ TkwDateTime TkwPDFDictionary::GetDate(std::string_view AKey) const {
 }
 
 TkwPDFRectangle TkwPDFDictionary::GetRectangle(std::string_view AKey, const TkwPDFRectangle& ADefault) const {
-  TkwPDFArray* a = GetArray(AKey);
-  if (!a || a->Count() != 4) return ADefault;
-  PrepareArray(a);
+  TkwPDFArray* raw = GetArray(AKey);
+  if (!raw || raw->Count() != 4) return ADefault;
+  auto a = PrepareArray(raw);
   float v[4];
   for (size_t i = 0; i < 4; ++i)
     if (!a->TryGetSingle(i, v[i]) || !std::isfinite(v[i])) return ADefault;
@@ -385,28 +399,25 @@ TkwPDFRectangle TkwPDFDictionary::GetRectangle(std::string_view AKey, const TkwP
 }
 
 TkwPDFRectangle TkwPDFDictionary::GetRectangleEx(std::string_view AKey) const {
-  TkwPDFArray* a = GetArray(AKey);
-  if (a) PrepareArray(a);
-  return TkwPDFUtils::ArrayToRectangle(a);
+  auto a = PrepareArray(GetArray(AKey));
+  return TkwPDFUtils::ArrayToRectangle(a.get());
 }
 
 TkwPDFTransformationMatrix TkwPDFDictionary::GetMatrix(std::string_view AKey) const {
-  TkwPDFArray* a = GetArray(AKey);
-  if (a) PrepareArray(a);
-  return TkwPDFUtils::ArrayToMatrix(a);
+  auto a = PrepareArray(GetArray(AKey));
+  return TkwPDFUtils::ArrayToMatrix(a.get());
 }
 
 std::vector<TkwPointF> TkwPDFDictionary::GetPoints(std::string_view AKey) const {
-  TkwPDFArray* a = GetArray(AKey);
-  if (a) PrepareArray(a);
-  return TkwPDFUtils::ArrayToPoints(a);
+  auto a = PrepareArray(GetArray(AKey));
+  return TkwPDFUtils::ArrayToPoints(a.get());
 }
 
 std::vector<std::vector<TkwPointF>> TkwPDFDictionary::GetQuadrilateralArray() const {
   std::vector<std::vector<TkwPointF>> out;
-  TkwPDFArray* a = GetArray("QuadPoints");
-  if (!a || a->Count() % 8 != 0) return out;
-  PrepareArray(a);
+  TkwPDFArray* raw = GetArray("QuadPoints");
+  if (!raw || raw->Count() % 8 != 0) return out;
+  auto a = PrepareArray(raw);
   for (size_t i = 0; i < a->Count(); i += 8) {
     std::vector<TkwPointF> q;
     for (size_t k = 0; k < 8; k += 2) q.push_back({a->GetSingle(i + k), a->GetSingle(i + k + 1)});

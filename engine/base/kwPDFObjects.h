@@ -246,9 +246,13 @@ public:
   TkwPDFBaseType GetObjectType() const override { return TkwPDFBaseType::otDictionary; }
   void Write(TkwPDFWriter& AWriter) const override;
 
-  // Hook applied to an array before it is read as a rectangle; the reading
-  // dictionary resolves reference elements.
-  virtual void PrepareArray(TkwPDFArray* AArray) const;
+  // AArray (held by its owner) with its reference elements resolved: the
+  // array itself when none needs resolving, otherwise a new array. The
+  // original is never changed, so readers on several threads may share it.
+  TkwPDFRef<TkwPDFArray> PrepareArray(TkwPDFArray* AArray) const;
+  // The object an array element stands for; the reading dictionary follows
+  // references through the repository.
+  virtual TkwPDFBase* ResolveElement(TkwPDFBase* AElement) const { return AElement; }
   virtual void WriteStreamData(TkwPDFWriter& AWriter) const;
   // The value under the key; the reading dictionary resolves references.
   virtual TkwPDFBase* GetObject(std::string_view AKey) const;

@@ -15,15 +15,10 @@ bool TkwPDFReaderDictionary::TryGetArray(std::string_view AKey, TkwPDFArray*& AV
   return AValue != nullptr;
 }
 
-void TkwPDFReaderDictionary::PrepareArray(TkwPDFArray* AArray) const {
-  if (!AArray || !FRepository) return;
-  for (size_t i = 0; i < AArray->Count(); ++i)
-    if (auto* ref = kwAsReference(AArray->GetElement(i))) {
-      TkwPDFBase* target = FRepository->GetObject(ref->Number());
-      // Only direct values replace a reference; containers stay shared by reference.
-      if (target && (kwAsNumber(target) || kwAsString(target) || kwAsBoolean(target)))
-        AArray->SetElement(i, target);
-    }
+TkwPDFBase* TkwPDFReaderDictionary::ResolveElement(TkwPDFBase* AElement) const {
+  auto* ref = kwAsReference(AElement);
+  if (!ref) return AElement;
+  return FRepository ? FRepository->GetObject(ref->Number()) : nullptr;
 }
 
 int32_t TkwPDFReaderDictionary::GetObjectNumber(std::string_view AKey) const {

@@ -13,8 +13,8 @@ public:
   explicit TkwPDFReaderDictionary(TkwPDFCustomRepository* ARepository) : FRepository(ARepository) {}
   TkwPDFBase* GetObject(std::string_view AKey) const override;
   bool TryGetArray(std::string_view AKey, TkwPDFArray*& AValue) const override;
-  // Replaces reference elements by the objects they point to.
-  void PrepareArray(TkwPDFArray* AArray) const override;
+  // The object a reference element points to (nullptr when it cannot be read).
+  TkwPDFBase* ResolveElement(TkwPDFBase* AElement) const override;
   // The stored value's object number; kwInvalidValue when absent or 0.
   int32_t GetObjectNumber(std::string_view AKey) const;
   TkwPDFCustomRepository* Repository() const { return FRepository; }

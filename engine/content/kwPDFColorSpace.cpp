@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/base/kwPDFUtils.h"
@@ -133,8 +134,21 @@ void TkwPDFColorSpaceFactory::RegisterFamily(const std::string& AName, TCreator 
   Registry().Families[AName] = std::move(ACreator);
 }
 
+bool TkwPDFColorSpaceFactory::NeedsParameters(const std::string& AName) {
+  // These families are read from an array (base space, lookup, tint
+  // transform, profile); a bare name leaves them without what they convert with.
+  static const std::unordered_set<std::string> kFamilies = {"Indexed", "I", "Separation", "DeviceN",
+                                                             "NChannel", "ICCBased"};
+  return kFamilies.count(AName) > 0;
+}
+
 TkwPDFColorSpaceRef TkwPDFColorSpaceFactory::CreateColorSpace(const std::string& AName,
                                                               const TkwPDFResources* AResources) {
+  if (NeedsParameters(AName)) {
+    // A resource may carry the family's name; otherwise the space is malformed.
+    if (TkwPDFColorSpaceRef space = FromResources(AName, AResources)) return space;
+    U::Abort();
+  }
   if (TkwPDFColorSpaceRef space = CreateFamily(AName)) return space;
   return FromResources(AName, AResources);
 }

@@ -89,6 +89,9 @@ public:
   static TkwPDFColorSpaceRef CreateColorSpace(TkwPDFCustomRepository* ARepository, TkwPDFBase* ARawObject,
                                               const TkwPDFResources* AResources = nullptr, int ADepth = 0);
   static TkwPDFColorSpaceRef CreateColorSpace(const std::string& AName, const TkwPDFResources* AResources = nullptr);
+  // Whether the family is complete only when read from an array; its bare
+  // name is malformed (EkwPDFAbortException from CreateColorSpace).
+  static bool NeedsParameters(const std::string& AName);
   // A fresh space of a registered family, not yet read; nothing when unknown.
   static TkwPDFColorSpaceRef CreateFamily(const std::string& AName);
   // Adds a family under a name (start-up only).

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/base/kwPDFReaderDictionary.h"
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/content/kwPDFCommandStreamParser.h"
@@ -56,6 +57,23 @@ TkwPDFCommandList* TkwPDFXForm::Commands() {
     FCommands = commands;
   }
   return FCommands.get();
+}
+
+void TkwPDFXForm::ReplaceCommands(const TkwBytes& AData) {
+  {
+    std::lock_guard lock(FormLock());
+    // A new stream with the form's entries but without the filters (and
+    // their parameters and length) of the old data; it is not encrypted.
+    TkwPDFDictionaryRef dictionary(new TkwPDFReaderDictionary(GetRepository()));
+    if (TkwPDFDictionary* old = FStream ? FStream->Dictionary() : nullptr)
+      for (const std::string& key : old->Keys())
+        if (key != "Filter" && key != "DecodeParms" && key != "F" && key != "DP" && key != "Length")
+          dictionary->Add(key, old->GetValue(key));
+    FStream = new TkwPDFStream(AData, dictionary.get());
+    FCommands.reset();
+    FCommandsBuilt = false;
+  }
+  Changed({TkwPDFDocumentChange::dcModified, TkwPDFDocumentChange::dcData});
 }
 
 TkwPDFTransformationMatrix TkwPDFXForm::GetTransformationMatrix(const TkwPDFRectangle& R) const {

@@ -36,6 +36,10 @@ public:
   void SetParentResources(TkwPDFResources* AResources) { FParentResources = AResources; }
   // The parsed content, built once (under the process-wide form lock).
   TkwPDFCommandList* Commands();
+  // Drops the parsed content and makes AData (plain content bytes) the
+  // form's stream; the next Commands() parses it. The stream read from the
+  // file is left as it is (other users may share it).
+  void ReplaceCommands(const TkwBytes& AData);
   // The matrix that maps the form's box, under its matrix, onto ARect.
   TkwPDFTransformationMatrix GetTransformationMatrix(const TkwPDFRectangle& ARect) const;
   void Draw(IkwPDFCommandInterpreter& AInterpreter) override;

@@ -1,5 +1,7 @@
 #include "engine/document/kwPDFDocument.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -60,14 +62,24 @@ void TkwPDFDocument::Clear() {
 }
 
 void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
-  std::ifstream in(AFileName, std::ios::binary | std::ios::ate);
-  if (!in) throw EkwPDFFileException("Cannot open file: " + AFileName);
-  std::streamoff size = in.tellg();
-  if (size < 0) throw EkwPDFFileException("Cannot read file: " + AFileName);
-  TkwBytes data(static_cast<size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
-    throw EkwPDFFileException("Cannot read file: " + AFileName);
+  // File-system failures end as the engine's file error, with the path and
+  // the system's reason (a folder, a missing or unreadable file).
+  namespace fs = std::filesystem;
+  auto fail = [&](std::error_code ACode) -> void { throw EkwPDFFileException("Cannot open file: " + AFileName + ": " + ACode.message()); };
+  std::error_code code;
+  const fs::file_status status = fs::status(AFileName, code);
+  if (code) fail(code);
+  if (!fs::exists(status)) fail(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (fs::is_directory(status)) fail(std::make_error_code(std::errc::is_a_directory));
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in) fail(std::error_code(errno ? errno : EIO, std::generic_category()));
+  TkwBytes data;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    data.insert(data.end(), buffer, buffer + in.gcount());
+    if (in.eof()) break;
+  }
+  if (in.bad()) fail(std::make_error_code(std::errc::io_error));
   LoadBytes(std::move(data), AFileName);
 }
 
@@ -81,7 +93,6 @@ void TkwPDFDocument::LoadBytes(TkwBytes AData, const std::string& AFileName) {
         Clear();
       },
       kwOnFailure);
-  int64_t size = static_cast<int64_t>(AData.size());
   FCatalog.reset();
   FInformation.reset();
   FRepository->OnChanged = nullptr;
@@ -109,8 +120,6 @@ void TkwPDFDocument::LoadBytes(TkwBytes AData, const std::string& AFileName) {
       throw EkwPDFException();
     }
   }
-  FInformation->FileName = AFileName;
-  FInformation->FileSize = size;
 }
 
 void TkwPDFDocument::ReadModel() {
@@ -119,6 +128,9 @@ void TkwPDFDocument::ReadModel() {
   FRepository->SetCatalog(FCatalog.get());
   FInformation = new TkwPDFDocumentInformation(FRepository->Parent());
   FInformation->Version = FRepository->Version();
+  // Set inside the update whose end fires OnLoaded, so its handler sees them.
+  FInformation->FileName = FLoadInfo.FileName;
+  FInformation->FileSize = static_cast<int64_t>(FRepository->FileData().size());
   FID = FRepository->FirstDocumentID();
   FSecondID = FRepository->SecondDocumentID();
   BeginUpdate();

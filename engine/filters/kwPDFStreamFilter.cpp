@@ -102,12 +102,11 @@ TkwPDFStreamFilters TkwPDFStreamFilters::Create(const TkwPDFDictionary& AStreamD
     chain.Add(TkwPDFStreamFilterFactory::Create(name, parms));
     return chain;
   }
-  auto* names = kwAsArray(filter);
-  if (!names) return chain;
-  // Resolve references inside the arrays (the reading dictionary knows how).
-  AStreamDictionary.PrepareArray(names);
-  auto* parmsArray = kwAsArray(parms);
-  if (parmsArray) AStreamDictionary.PrepareArray(parmsArray);
+  if (!kwAsArray(filter)) return chain;
+  // Resolve references inside the arrays (the reading dictionary knows how);
+  // the stream's own arrays stay as they are.
+  const auto names = AStreamDictionary.PrepareArray(kwAsArray(filter));
+  const auto parmsArray = AStreamDictionary.PrepareArray(kwAsArray(parms));
   const size_t n = parmsArray ? parmsArray->Count() : 0;
   for (size_t i = 0; i < names->Count(); ++i) {
     if (!FilterName(names->GetElement(i), name)) continue;

@@ -306,6 +306,8 @@ TkwPDFCustomFontRef kwCreateFont(TkwPDFObject* AParent, TkwPDFDictionary* ADicti
         first = repository->ResolveReference(first);
       if (TkwPDFDictionary* d = kwAsDictionary(first)) kind = d->GetName("Subtype");
     }
+    // Only a CIDFont can descend from a composite font; anything else is unknown.
+    if (kind != "CIDFontType0" && kind != "CIDFontType2") kind.clear();
   }
   TkwPDFCustomFontRef font;
   if (kind == "TrueType")
@@ -320,8 +322,6 @@ TkwPDFCustomFontRef kwCreateFont(TkwPDFObject* AParent, TkwPDFDictionary* ADicti
     font = new TkwPDFCIDType0Font(AParent);
   else if (kind == "CIDFontType2")
     font = new TkwPDFCIDType2Font(AParent);
-  else if (subtype == "Type0")
-    font = new TkwPDFCIDType2Font(AParent);  // a descendant of unknown kind: read as CID TrueType
   else
     font = new TkwPDFUnknownFont(AParent, subtype);
   font->Read(ADictionary);

@@ -200,7 +200,7 @@ void TkwPDFDocumentRepository::SetupEncryption(int AAttemptsLimit, const TkwPDFP
   if (!FEncryptDictionary && U::IsIntegerValid(FEncryptNumber))
     FEncryptDictionary = kwAsDictionary(GetObject(FEncryptNumber));
   if (!FEncryptDictionary) {
-    if (U::IsIntegerValid(FEncryptNumber)) throw EkwPDFEncryptionException("Unsupported security handler");
+    if (U::IsIntegerValid(FEncryptNumber)) throw EkwPDFUnsupportedSecurityException();
     return;
   }
   TkwPDFRef<TkwPDFEncryptionInfo> info(new TkwPDFEncryptionInfo(FEncryptDictionary.get(), FFirstID));

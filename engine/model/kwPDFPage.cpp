@@ -226,8 +226,9 @@ TkwRectF TkwPDFPage::ToUserSpace(const TkwPDFRectangle& R, TkwPointF ADPI, TkwPo
 }
 
 TkwPDFRectangle TkwPDFPage::FromUserSpace(const TkwRectF& R) const {
+  // The view's top (smaller y) is the page's top (larger y).
   float h = Size().Y;
-  return {R.Left, h - R.Top, R.Right, h - R.Bottom};
+  return TkwPDFRectangle::FromPoints(TkwPointF{R.Left, h - R.Top}, TkwPointF{R.Right, h - R.Bottom});
 }
 
 void TkwPDFPage::RotateBy(TkwPDFRotationAngle AAngle) {

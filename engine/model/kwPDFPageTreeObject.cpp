@@ -122,24 +122,27 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
     if (type == "Page") Root()->CreatePage(this, D, D->Number());
     return;
   }
+  TkwPDFPageList* root = Root();
   for (const TkwPDFBaseRef& kid : kids->Elements()) {
     auto* ref = kwAsReference(kid.get());
     if (!ref || !repository) continue;  // a direct dictionary yields nothing
     int32_t number = ref->Number();
-    // A node seen before (an ancestor, or a node listed twice) is not read
-    // again: cycles end and shared nodes cannot multiply the work.
+    // Only a node on the path from the root is a cycle; one listed twice
+    // beside itself is read each time.
     if (APath.count(number)) continue;
     TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
     if (!dict) continue;
+    if (!root->Visit()) return;
     if (dict->GetName("Type") == "Pages") {
       if (ADepth >= TkwPDFPageList::kMaxDepth) continue;
       TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
       node->SetNumber(number);
       APath.insert(number);
       node->ReadNode(dict, APath, ADepth + 1);
+      APath.erase(number);
       AddChild(node.get());
     } else {
-      Root()->CreatePage(this, dict, number);
+      root->CreatePage(this, dict, number);
     }
   }
 }
@@ -148,6 +151,8 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
 
 void TkwPDFPageList::DoRead(TkwPDFDictionary* ADictionary) {
   Clear();
+  FVisits = 0;
+  FReadWarnings.clear();
   std::unordered_set<int32_t> path;
   if (TkwPDFUtils::IsIntegerValid(ADictionary->Number())) path.insert(ADictionary->Number());
   ReadNode(ADictionary, path, 0);
@@ -159,16 +164,27 @@ void TkwPDFPageList::Clear() {
   FChildren.clear();
 }
 
+bool TkwPDFPageList::Visit() {
+  if (FVisits >= kMaxVisits) {
+    if (FVisits++ == kMaxVisits)
+      FReadWarnings.push_back("The page tree has more than " + std::to_string(kMaxVisits) +
+                              " nodes and pages; the rest is not read");
+    return false;
+  }
+  ++FVisits;
+  return true;
+}
+
 void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber) {
-  // A page dictionary listed twice (also a kind of cycle) yields one page.
-  if (TkwPDFUtils::IsIntegerValid(ANumber) && FDictionary.count(ANumber)) return;
+  // A page dictionary listed twice is two pages (as other readers show it);
+  // looking it up by number finds the first.
   TkwPDFRef<TkwPDFPage> page(
       new TkwPDFPage(ANode, TkwPDFDeferredObjectInfo{"Type", "Pages", ANumber, TkwPDFBaseRef(ADictionary)}));
   page->OnPack = OnPagePack;
   page->Read(ADictionary);
   page->SetNumber(ANumber);
   FItems.push_back(page);
-  if (TkwPDFUtils::IsIntegerValid(ANumber)) FDictionary[ANumber] = page.get();
+  if (TkwPDFUtils::IsIntegerValid(ANumber)) FDictionary.emplace(ANumber, page.get());
   ANode->AddChild(page.get());
 }
 
@@ -198,6 +214,13 @@ void TkwPDFPageList::Delete(TkwPDFPage* APage) {
     if (OnPageDeleting) OnPageDeleting(APage);
     FItems.erase(FItems.begin() + IndexOf(APage));
     std::erase_if(FDictionary, [&](const auto& kv) { return kv.second == APage; });
+    // A page listed twice stays findable through its other entry.
+    if (TkwPDFUtils::IsIntegerValid(APage->Number()))
+      for (const auto& other : FItems)
+        if (other->Number() == APage->Number()) {
+          FDictionary.emplace(other->Number(), other.get());
+          break;
+        }
     if (auto* node = dynamic_cast<TkwPDFPageTreeNode*>(APage->Parent())) node->RemoveChild(APage);
     LayoutChanged();
   });

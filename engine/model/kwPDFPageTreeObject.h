@@ -71,8 +71,9 @@ public:
   void RemoveChild(TkwPDFPageTreeObject* AChild);
 
 protected:
-  // Reads the node's attributes and kids; AVisited holds the numbers of the
-  // nodes read so far, so a cyclic or shared tree ends.
+  // Reads the node's attributes and kids; APath holds the numbers of the
+  // nodes from the root down to this one, so a cycle ends there. A node or
+  // page listed twice is read twice (the root bounds the total work).
   void ReadNode(TkwPDFDictionary* ADictionary, std::unordered_set<int32_t>& APath, int ADepth);
   TkwPDFPageList* Root();
 
@@ -106,11 +107,21 @@ public:
 
   // Nesting deeper than this is not read.
   static constexpr int kMaxDepth = 256;
+  // At most this many nodes and pages are read in all: a tree that lists
+  // shared nodes repeatedly cannot grow without bound.
+  static constexpr int kMaxVisits = 1 << 18;
+  // Counts a node or page about to be read; false (and a warning, once) when
+  // the bound is reached.
+  bool Visit();
+  // What reading the tree repaired or left out, in the order met.
+  const std::vector<std::string>& ReadWarnings() const { return FReadWarnings; }
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
 private:
+  int FVisits = 0;
+  std::vector<std::string> FReadWarnings;
   std::vector<TkwPDFRef<TkwPDFPage>> FItems;
   std::unordered_map<int32_t, TkwPDFPage*> FDictionary;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/kwPDFCustomCommandInterpreter.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
@@ -150,6 +151,18 @@ void TkwPDFCustomCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACo
       std::string name = command->GetName();
       AddWarning("Operator " + (name.empty() ? std::string("?") : name) + " failed: " + e.what(),
                  e.HasObjectNumber() ? e.ObjectNumber() : kwNoObjectNumber);
+    } catch (const std::runtime_error& e) {
+      // The graphics layer could not draw (a bitmap too large, a failed
+      // paint): that draw is lost, the page goes on. A painting operator
+      // still ends its path (and applies its pending clip).
+      std::string name = command->GetName();
+      AddWarning("Operator " + (name.empty() ? std::string("?") : name) + " could not draw: " + e.what(),
+                 kwNoObjectNumber);
+      try {
+        EndPath();
+      } catch (const std::runtime_error&) {
+        FPaths.clear();
+      }
     }
   }
   AfterExecuteCommands();
@@ -162,6 +175,10 @@ void TkwPDFCustomCommandInterpreter::SetLineStyle(const TkwPDFLineStyle& AStyle)
 }
 
 void TkwPDFCustomCommandInterpreter::SetGraphicsStateParameters(TkwPDFObject* AParameters) {
+  ApplyGraphicsStateParameters(AParameters);
+}
+
+void TkwPDFCustomCommandInterpreter::ApplyGraphicsStateParameters(TkwPDFObject* AParameters) {
   if (auto* p = dynamic_cast<TkwPDFGraphicsStateParameters*>(AParameters)) {
     // Only the keys the ExtGState gives take effect.
     FGraphicsState->FParameters->Assign(*p, true);

@@ -132,6 +132,9 @@ protected:
   // ---- hooks for devices ----
   virtual TkwPDFCommandList* GetPageCommands(TkwPDFPageData& APageData);
   virtual void BeforeRestoreGraphicsState(TkwPDFGraphicsState& /*AState*/) {}
+  // gs: the ExtGState's assigned keys onto the current state (a device adds
+  // its soft-mask or blend set-up here).
+  virtual void ApplyGraphicsStateParameters(TkwPDFObject* AParameters);
   virtual bool IsTextVisible() const { return TextState().FRenderingMode != TkwPDFTextRenderingMode::trmInvisible; }
   virtual TkwPointF GetBoundsOffset() const { return {0, 0}; }
   virtual size_t GetGraphicsStateStackLock() const { return FGraphicsStateStackLock; }

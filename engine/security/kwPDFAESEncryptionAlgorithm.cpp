@@ -23,7 +23,7 @@ TkwBytes Slice(const TkwBytes& AData, size_t AStart, size_t ALength) {
 
 void TkwPDFAESEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADictionary) {
   TkwPDFCustomEncryptionAlgorithm::ReadDictionary(ADictionary);
-  if (FSecurityHandlerRevision < 5) throw EkwPDFEncryptionException("Unsupported security handler revision");
+  if (FSecurityHandlerRevision < 5) throw EkwPDFUnsupportedSecurityException("Unsupported security handler revision");
   // "O" and "U": a 32-byte hash, an 8-byte validation salt and an 8-byte key
   // salt; shorter values are zero-extended, longer ones cut.
   FOwnerPasswordHash.resize(48);

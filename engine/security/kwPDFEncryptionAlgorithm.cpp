@@ -69,7 +69,7 @@ void TkwPDFCustomEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADi
   else
     FKeyLength = 16;
   if (FSecurityHandlerRevision < 2 || FSecurityHandlerRevision > 6)
-    throw EkwPDFEncryptionException("Unsupported security handler revision");
+    throw EkwPDFUnsupportedSecurityException("Unsupported security handler revision");
   // "O" and "U" are 32 bytes up to revision 4 (longer ones are cut).
   if (FSecurityHandlerRevision <= 4) {
     if (FOwnerPasswordHash.size() < 32 || FUserPasswordHash.size() < 32) throw EkwPDFException();
@@ -296,7 +296,7 @@ void TkwPDFMixedEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADic
   FStringMethod = MethodOf(stringFilter);
   FEmbeddedFileMethod = MethodOf(fileFilter);
   if (FStreamMethod == TkwPDFCryptMethodVersion::cmvAESV3 || FStringMethod == TkwPDFCryptMethodVersion::cmvAESV3)
-    throw EkwPDFEncryptionException("Unsupported security handler");
+    throw EkwPDFUnsupportedSecurityException();
   FCryptMethodVersion = FStreamMethod;
 }
 
@@ -313,14 +313,14 @@ void TkwPDFMixedEncryptionAlgorithm::WriteDictionary(TkwPDFDictionary&) const {
 std::unique_ptr<TkwPDFCustomEncryptionAlgorithm> TkwPDFEncryptionAlgorithms::Create(
     const TkwPDFDictionary& ADictionary, const TkwBytes& ADocumentID) {
   const std::string filter = ADictionary.GetName("Filter");
-  if (!filter.empty() && filter != "Standard") throw EkwPDFEncryptionException("Unsupported security handler");
+  if (!filter.empty() && filter != "Standard") throw EkwPDFUnsupportedSecurityException();
   std::unique_ptr<TkwPDFCustomEncryptionAlgorithm> algorithm;
   switch (ADictionary.GetInteger("V", kwInvalidValue)) {
     case 1: algorithm = std::make_unique<TkwPDF40BitEncryptionAlgorithm>(); break;
     case 2: algorithm = std::make_unique<TkwPDFGreater40BitEncryptionAlgorithm>(); break;
     case 4: algorithm = std::make_unique<TkwPDFMixedEncryptionAlgorithm>(); break;
     case 5: algorithm = std::make_unique<TkwPDFAESEncryptionAlgorithm>(); break;
-    default: throw EkwPDFEncryptionException("Unsupported security handler");
+    default: throw EkwPDFUnsupportedSecurityException();
   }
   algorithm->SetDocumentID(ADocumentID);
   algorithm->ReadDictionary(ADictionary);

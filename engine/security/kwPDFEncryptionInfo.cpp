@@ -5,7 +5,7 @@
 namespace kw {
 
 TkwPDFEncryptionInfo::TkwPDFEncryptionInfo(TkwPDFDictionary* AEncrypt, const std::string& AFirstDocumentID) {
-  if (!AEncrypt) throw EkwPDFEncryptionException("Unsupported security handler");
+  if (!AEncrypt) throw EkwPDFUnsupportedSecurityException();
   FAlgorithm = TkwPDFEncryptionAlgorithms::Create(*AEncrypt, TkwBytes(AFirstDocumentID.begin(), AFirstDocumentID.end()));
 }
 
@@ -72,8 +72,7 @@ TkwBytes TkwPDFEncryptionInfo::DecryptStream(const TkwBytes& AData, int32_t ANum
     first = name->Value();
   } else if (auto* names = kwAsArray(filter); names && names->Count() > 0) {
     if (auto* n = kwAsName(names->GetElement(0))) first = n->Value();
-    auto* parmsArray = kwAsArray(parms);
-    if (parmsArray) AStreamDictionary.PrepareArray(parmsArray);  // resolves references
+    const auto parmsArray = AStreamDictionary.PrepareArray(kwAsArray(parms));  // references resolved
     parms = parmsArray && parmsArray->Count() > 0 ? parmsArray->GetElement(0) : nullptr;
   }
   if (first == "Crypt" && FAlgorithm->GetVersion() >= 4) {

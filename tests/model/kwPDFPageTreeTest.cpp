@@ -49,11 +49,11 @@ TEST(PageTree, AttributesAreInherited) {
 
 TEST(PageTree, MalformedTreesLoadWhatIsThere) {
   // Kids pointing back at an ancestor, a direct dictionary, a missing object,
-  // the same page twice, and a Count that lies.
+  // the same page twice, and a Count that lies: page 4 under node 3, then twice under the root.
   auto doc = Load(Tree("/Count 99 /MediaBox [0 0 10 10]", "3 0 R << /Type /Page >> 77 0 R 4 0 R 4 0 R 2 0 R") +
                   "3 0 obj << /Type /Pages /Kids [2 0 R 3 0 R 4 0 R] >> endobj\n"
                   "4 0 obj << /Type /Page >> endobj\n");
-  EXPECT_EQ(doc->PageCount(), 1);
+  EXPECT_EQ(doc->PageCount(), 3);
 
   // A root that is really a page.
   auto single = Load("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
@@ -80,6 +80,21 @@ TEST(PageTree, DeepAndCyclicTreesAreBounded) {
   EXPECT_EQ(doc->PageCount(), 0);  // deeper than the tree is read
 }
 
+TEST(PageTree, PagesAndNodesListedTwiceAreReadEachTime) {
+  // Kids [3 3 4]: three pages, as other readers show them; node 5 listed
+  // twice gives its page twice.
+  auto doc = Load(Tree("/MediaBox [0 0 10 10]", "3 0 R 3 0 R 4 0 R 5 0 R 5 0 R") +
+                  "3 0 obj << /Type /Page >> endobj\n4 0 obj << /Type /Page /Rotate 90 >> endobj\n"
+                  "5 0 obj << /Type /Pages /Kids [6 0 R] >> endobj\n6 0 obj << /Type /Page /Rotate 180 >> endobj\n");
+  ASSERT_EQ(doc->PageCount(), 5);
+  std::vector<int> rotations;
+  for (int i = 0; i < doc->PageCount(); ++i) rotations.push_back(doc->PageInfo(i)->NormalizedRotation());
+  EXPECT_EQ(rotations, (std::vector<int>{0, 0, 90, 180, 180}));
+  EXPECT_EQ(doc->Catalog().Pages().FindByNumber(3), doc->PageInfo(0));
+  doc->Pages().Delete(0);
+  EXPECT_EQ(doc->Catalog().Pages().FindByNumber(3), doc->PageInfo(0));  // the other entry
+}
+
 TEST(Page, CoordinateConversions) {
   auto doc = Load(Tree("/MediaBox [0 0 612 792]", "3 0 R 4 0 R") + "3 0 obj << /Type /Page >> endobj\n" +
                   "4 0 obj << /Type /Page /Rotate 90 >> endobj\n");
@@ -104,6 +119,9 @@ TEST(Page, CoordinateConversions) {
       EXPECT_NEAR(back.Y, 200, 1e-3);
     }
   EXPECT_EQ(doc->PageInfo(1)->CalculateRotationAngle(TkwPDFRotationAngle::raPlus90), 0);
+  // A view rectangle (y down) becomes a page rectangle (y up) the right way up.
+  TkwPDFRectangle r = page->FromUserSpace(TkwRectF{10, 20, 110, 70});
+  EXPECT_EQ(r, TkwPDFRectangle(10, 722, 110, 772));
 }
 
 TEST(Page, RotatingByADelta) {
@@ -155,13 +173,16 @@ TEST(PageList, MovingAndDeletingPages) {
   EXPECT_THROW(doc->Pages().Move(std::vector<int>{9}, 0), EkwPDFArgumentException);
 }
 
-TEST(PageTree, SharedNodesAreReadOnce) {
-  // Every node lists the next one twice: reading each path would take 2^40 steps.
+TEST(PageTree, SharedNodesAreBoundedWithAWarning) {
+  // Every node lists the next one twice: reading each path would take 2^40
+  // steps. The reading stops at the bound on nodes and pages, with a warning.
   std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
   for (int i = 0; i < 40; ++i)
     body += std::to_string(i + 2) + " 0 obj << /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R " +
             std::to_string(i + 3) + " 0 R] >> endobj\n";
   body += "42 0 obj << /Type /Page /MediaBox [0 0 1 1] >> endobj\n";
   auto doc = Load(body);
-  EXPECT_EQ(doc->PageCount(), 1);
+  EXPECT_GT(doc->PageCount(), 0);
+  EXPECT_LT(doc->PageCount(), TkwPDFPageList::kMaxVisits);
+  EXPECT_EQ(doc->Catalog().Pages().ReadWarnings().size(), 1u);
 }

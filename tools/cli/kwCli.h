@@ -10,7 +10,9 @@
 
 namespace kw::cli {
 
-enum TExitCode { ecOK = 0, ecError = 1, ecUsage = 2, ecPassword = 3 };
+// 4: the document is protected by a security method other than the standard
+// password handler (e.g. public-key), so no password can open it.
+enum TExitCode { ecOK = 0, ecError = 1, ecUsage = 2, ecPassword = 3, ecUnsupportedSecurity = 4 };
 
 // Positional arguments and --options of one command line.
 struct TArgs {

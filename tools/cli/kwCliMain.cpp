@@ -11,7 +11,9 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  pagelark-cli info   FILE [--pages RANGE] [--password PW] [--warnings]\n"
-    "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n";
+    "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n"
+    "exit status: 0 success, 1 error, 2 usage, 3 wrong or missing password,\n"
+    "  4 the document uses a security method Pagelark does not support\n";
 
 // Options that take a value; every other option is a flag.
 const std::set<std::string> kValueOptions = {"--pages", "--password", "-o", "--dpi", "--zoom", "--rotate",
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   } catch (const TUsageError& e) {
     std::cerr << "pagelark-cli: " << e.Message << "\n" << kUsage;
     return ecUsage;
+  } catch (const kw::EkwPDFUnsupportedSecurityException& e) {
+    std::cerr << "pagelark-cli: the document uses a security method Pagelark does not support (" << e.what()
+              << ")\n";
+    return ecUnsupportedSecurity;
   } catch (const kw::EkwPDFEncryptionException& e) {
     std::cerr << e.what() << "\n";
     return ecPassword;
