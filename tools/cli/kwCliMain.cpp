@@ -11,7 +11,10 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  pagelark-cli info   FILE [--pages RANGE] [--password PW]\n"
-    "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n";
+    "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n"
+    "  pagelark-cli render FILE -o PREFIX [--pages RANGE] [--dpi N | --zoom PCT] [--rotate 0|90|180|270]\n"
+    "                      [--format png|ppm] [--threads N] [--password PW] [--warnings]\n"
+    "  pagelark-cli export FILE (--png DIR [--prefix P] | --tiff FILE) [--zoom PCT] [--password PW]\n";
 
 // Options that take a value; every other option is a flag.
 const std::set<std::string> kValueOptions = {"--pages", "--password", "-o", "--dpi", "--zoom", "--rotate",
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     TArgs args = Parse(argc, argv);
     if (command == "info") return RunInfo(args);
     if (command == "object") return RunObject(args);
+    if (command == "render") return RunRender(args);
+    if (command == "export") return RunExport(args);
     std::cerr << kUsage;
     return ecUsage;
   } catch (const TUsageError& e) {

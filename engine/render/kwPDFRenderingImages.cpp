@@ -1,0 +1,63 @@
+// Images of the rendering interpreter: decoded bitmaps placed on the unit
+// square of user space, image masks painted in the fill colour.
+#include <cmath>
+
+#include "engine/render/kwPDFRenderingInterpreter.h"
+
+namespace kw {
+
+void TkwPDFRenderingInterpreter::DoDrawImage(TkwPDFObject* /*AImage*/) {
+  // Image XObjects reach the device once the image pipeline decodes them.
+  AddWarning("images are not drawn yet");
+}
+
+void TkwPDFRenderingInterpreter::DoDrawInlineImage(const TkwPDFPaintImageCommand& /*ACommand*/) {
+  AddWarning("images are not drawn yet");
+}
+
+void TkwPDFRenderingInterpreter::DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth) {
+  if (!FGraphics || ABitmap.IsNull() || IsCanceled()) return;
+  platform::Matrix m = UserToDevice();
+  platform::PointF destination[3] = {m.Map({0, 1}), m.Map({1, 1}), m.Map({0, 0})};
+  platform::PointF last = m.Map({1, 0});
+  double l = destination[0].X, r = l, t = destination[0].Y, b = t;
+  for (platform::PointF p : {destination[1], destination[2], last})
+    l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
+  if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b)) return;
+  double deviceWidth = std::hypot(destination[1].X - destination[0].X, destination[1].Y - destination[0].Y);
+  double deviceHeight = std::hypot(destination[2].X - destination[0].X, destination[2].Y - destination[0].Y);
+  // Enlarged four times or more, pixels stay sharp squares (as the common readers show them).
+  bool smooth = ASmooth && !(deviceWidth >= 4 * ABitmap.Width() && deviceHeight >= 4 * ABitmap.Height());
+
+  const platform::Bitmap* image = &ABitmap;
+  platform::Bitmap colored;
+  platform::ImageAttributes attributes;
+  if (AMask) {
+    // Stencil: the fill colour (with its alpha) where the mask is opaque.
+    platform::Argb fill = FillColor();
+    colored = platform::Bitmap::Create(ABitmap.Width(), ABitmap.Height(), platform::PixelFormat::PArgb32);
+    uint32_t fa = platform::AlphaOf(fill);
+    for (int y = 0; y < ABitmap.Height(); ++y) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(colored.ScanLine(y));
+      for (int x = 0; x < ABitmap.Width(); ++x) {
+        uint32_t a = platform::AlphaOf(ABitmap.GetPixel(x, y)) * fa / 255;
+        if (!a) continue;
+        out[x] = (a << 24) | ((platform::RedOf(fill) * a / 255) << 16) | ((platform::GreenOf(fill) * a / 255) << 8) |
+                 (platform::BlueOf(fill) * a / 255);
+      }
+    }
+    image = &colored;
+  } else {
+    attributes.AlphaScale = std::clamp(FGraphicsState->FParameters->FNonStrokingColorAlpha, 0.0, 1.0);
+  }
+  PaintStep({l, t, r - l, b - t}, [&](platform::Graphics& G) {
+    G.SetTransform(FGraphicsBase);
+    platform::InterpolationMode saved = G.GetInterpolationMode();
+    G.SetInterpolationMode(smooth ? platform::InterpolationMode::HighQualityBicubic
+                                  : platform::InterpolationMode::NearestNeighbor);
+    G.DrawImage(*image, destination, std::nullopt, &attributes);
+    G.SetInterpolationMode(saved);
+  });
+}
+
+}  // namespace kw

@@ -1,0 +1,51 @@
+#include "engine/render/kwPDFTextFontFace.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/fonts/kwPDFFont.h"
+#include "platform/fonts/kwInstalledFonts.h"
+
+namespace kw {
+namespace {
+
+bool Contains(const std::string& AText, const char* APart) {
+  std::string a = AText, b = APart;
+  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return a.find(b) != std::string::npos;
+}
+
+}  // namespace
+
+TkwPDFTextFontFace kwResolveFontFace(const TkwPDFCustomFont& AFont) {
+  std::string name = AFont.Name().empty() ? AFont.BaseFont() : AFont.Name();
+  uint32_t flags = AFont.FontDescriptor() ? AFont.FontDescriptor()->Flags() : 0;
+  bool bold = Contains(name, "bold") || Contains(name, "black") || Contains(name, "heavy") ||
+              Contains(name, "semibold") || AFont.Weight() >= 600;
+  bool italic = Contains(name, "italic") || Contains(name, "oblique") || AFont.Italic();
+  // The family part of names like "Arial,Bold" or "Times-Roman".
+  std::string family = name.substr(0, name.find_first_of(",-"));
+  const char* standard = nullptr;
+  if (Contains(name, "courier") || Contains(name, "mono") || (flags & TkwPDFCustomFontDescriptor::kFixedPitch))
+    standard = "Nimbus Mono PS";
+  else if (Contains(name, "symbol"))
+    standard = "Standard Symbols PS";
+  else if (Contains(name, "dingbats"))
+    standard = "D050000L";
+  else if (Contains(name, "times") || Contains(name, "roman") || Contains(name, "serif") ||
+           (flags & TkwPDFCustomFontDescriptor::kSerif))
+    standard = Contains(name, "sans") ? "Nimbus Sans" : "Nimbus Roman";
+  else if (Contains(name, "cjk") || Contains(name, "song") || Contains(name, "ming") || Contains(name, "kai") ||
+           Contains(name, "hei") || Contains(name, "gothic") || Contains(name, "mincho"))
+    standard = "Noto Sans CJK SC";
+  std::string chosen = !family.empty() && platform::InstalledFonts::HasFamily(family) ? family
+                       : standard                                                   ? standard
+                                                                                    : "Nimbus Sans";
+  TkwPDFTextFontFace face;
+  face.Font = platform::Font::Create(chosen, bold ? 700 : 400, italic);
+  face.UseGlyphIndices = false;
+  return face;
+}
+
+}  // namespace kw
