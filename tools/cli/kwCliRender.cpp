@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/model/kwPDFPage.h"
-#include "engine/render/kwPDFDocumentExport.h"
+#include "engine/document/kwPDFDocumentExport.h"
 #include "platform/graphics/kwPaintThreads.h"
 #include "platform/imaging/kwImageEncoders.h"
 #include "tools/cli/kwCli.h"

@@ -1,4 +1,4 @@
-#include "engine/render/kwPDFDocumentExport.h"
+#include "engine/document/kwPDFDocumentExport.h"
 
 #include <cmath>
 #include <filesystem>
