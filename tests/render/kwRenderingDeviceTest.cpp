@@ -198,7 +198,7 @@ TEST(RenderingDevice, SoftMasks) {
       " /Length @LENGTH >>\nstream\n1 g 0 0 50 100 re f\nendstream\nendobj\n"
       "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
       " /Length @LENGTH >>\nstream\n0 0 1 rg 0 0 50 100 re f\nendstream\nendobj\n"
-      "7 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+      "7 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
       " /Length @LENGTH >>\nstream\n\nendstream\nendobj\n";
   std::string states =
       "/ExtGState << /L << /SMask << /S /Luminosity /G 5 0 R >> >> /A << /SMask << /S /Alpha /G 6 0 R >> >>"
@@ -252,7 +252,7 @@ TEST(RenderingDevice, Type3GlyphsDrawTheirProcedures) {
   TRendered r = RenderContent("BT /T 20 Tf 10 10 Td (AA) Tj ET", "/Font << /T 5 0 R >>", extra);
   EXPECT_EQ(r.AtPage(15, 15), kBlack);
   EXPECT_EQ(r.AtPage(35, 15), kBlack);
-  EXPECT_EQ(r.AtPage(45, 15), kWhite);
+  EXPECT_EQ(r.AtPage(55, 15), kWhite);
   EXPECT_EQ(r.Count(kBlack), 800);
   // A glyph that shows its own font draws nothing more and ends.
   TRendered self = RenderContent("BT /T 20 Tf 10 10 Td (B) Tj ET", "/Font << /T 5 0 R >>", extra);
@@ -261,9 +261,9 @@ TEST(RenderingDevice, Type3GlyphsDrawTheirProcedures) {
 
 TEST(RenderingDevice, BadInputGivesSanePixels) {
   const char* contents[] = {
-      "1e30 1e30 m -1e30 1e30 l 0 -1e30 l h f",                // huge triangle covers the page
-      "1e30 0 0 1e30 0 0 cm 0 0 1 1 re f",                      // absurd matrix: ignored
-      "0 0 m 50 50 l 1e38 1e38 l S",                            // far-away stroke
+      "1000000000000000000000000000000 1000000000000000000000000000000 m -1000000000000000000000000000000 1000000000000000000000000000000 l 0 -1000000000000000000000000000000 l h f",  // a huge triangle covers the page
+      "1000000000000000000000000000000 0 0 1000000000000000000000000000000 0 0 cm 0 0 1 1 re f",  // an absurd matrix is ignored
+      "0 0 m 50 50 l 1000000000000000000000000000000 1000000000000000000000000000000 l S",  // a far-away stroke
       "10 10 m 50 50 l 90 10 l h f 0 0 0 0 0 0 cm 1 1 m 2 2 l S", // singular matrix
       "[0.0001] 0 d 0 0 m 100 100 l S",                         // a flood of tiny dashes
       "/NoSuchState gs /NoSuchForm Do 0 0 100 100 re f",
@@ -273,10 +273,10 @@ TEST(RenderingDevice, BadInputGivesSanePixels) {
     TRendered r = RenderContent(c, "");
     EXPECT_EQ(r.Bitmap.Width(), 100) << c;
   }
-  TRendered huge = RenderContent("1e30 1e30 m -1e30 1e30 l 0 -1e30 l h f");
+  TRendered huge = RenderContent(contents[0]);
   EXPECT_EQ(huge.AtPage(50, 50), kBlack);
-  TRendered nan = RenderContent("10 10 m 50 50 l 90 10 l h f");
-  EXPECT_EQ(nan.AtPage(50, 20), kBlack);
+  TRendered far = RenderContent(contents[2]);
+  EXPECT_EQ(far.AtPage(25, 25), kBlack);
 }
 
 TEST(RenderingDevice, CancellationStopsDrawing) {
