@@ -8,6 +8,15 @@
 namespace kw {
 namespace {
 
+// A premultiplied pixel times k / 255, two channels at a time.
+inline uint32_t MultiplyPixel(uint32_t P, uint32_t K) {
+  uint32_t rb = (P & 0x00FF00FFu) * K + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((P >> 8) & 0x00FF00FFu) * K + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
 double Lum(const double C[3]) { return 0.3 * C[0] + 0.59 * C[1] + 0.11 * C[2]; }
 
 void ClipColor(double C[3]) {
@@ -99,10 +108,7 @@ void TkwPDFImageBlender::ApplyMask(platform::Bitmap& ABitmap, const std::vector<
     const uint8_t* m = AMask.data() + size_t(y) * size_t(w);
     for (int x = 0; x < w; ++x) {
       uint32_t k = m[x];
-      if (k == 255) continue;
-      uint32_t p = row[x], r = 0;
-      for (int s = 0; s < 32; s += 8) r |= ((((p >> s) & 255) * k + 127) / 255) << s;
-      row[x] = r;
+      if (k != 255) row[x] = k ? MultiplyPixel(row[x], k) : 0;
     }
   }
 }
@@ -112,12 +118,8 @@ void TkwPDFImageBlender::ScaleAlpha(platform::Bitmap& ABitmap, double AAlpha) {
   int w = ABitmap.Width(), h = ABitmap.Height();
   for (int y = 0; y < h; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(ABitmap.ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = row[x], r = 0;
-      if (!p) continue;
-      for (int s = 0; s < 32; s += 8) r |= ((((p >> s) & 255) * k + 127) / 255) << s;
-      row[x] = r;
-    }
+    for (int x = 0; x < w; ++x)
+      if (row[x]) row[x] = MultiplyPixel(row[x], k);
   }
 }
 

@@ -15,6 +15,27 @@ void TkwPDFRenderingInterpreter::DoDrawInlineImage(const TkwPDFPaintImageCommand
   AddWarning("images are not drawn yet");
 }
 
+platform::Bitmap TkwPDFRenderingInterpreter::ColorizeMask(const platform::Bitmap& AMask) const {
+  // One byte of coverage per pixel (an 8-bit bitmap's index) or the alpha of a 32-bit one.
+  platform::Argb fill = FillColor();
+  uint32_t fa = platform::AlphaOf(fill);
+  int w = AMask.Width(), h = AMask.Height();
+  bool bytes = AMask.Format() == platform::PixelFormat::Indexed8;
+  platform::Bitmap colored = platform::Bitmap::Create(w, h, platform::PixelFormat::PArgb32);
+  uint32_t premultiplied[256];
+  for (uint32_t c = 0; c < 256; ++c) {
+    uint32_t a = c * fa / 255;
+    premultiplied[c] = (a << 24) | ((platform::RedOf(fill) * a / 255) << 16) |
+                       ((platform::GreenOf(fill) * a / 255) << 8) | (platform::BlueOf(fill) * a / 255);
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* in = AMask.ScanLine(y);
+    uint32_t* out = reinterpret_cast<uint32_t*>(colored.ScanLine(y));
+    for (int x = 0; x < w; ++x) out[x] = premultiplied[bytes ? in[x] : in[x * 4 + 3]];
+  }
+  return colored;
+}
+
 void TkwPDFRenderingInterpreter::DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth) {
   if (!FGraphics || ABitmap.IsNull() || IsCanceled()) return;
   platform::Matrix m = UserToDevice();
@@ -34,18 +55,7 @@ void TkwPDFRenderingInterpreter::DrawBitmap(const platform::Bitmap& ABitmap, boo
   platform::ImageAttributes attributes;
   if (AMask) {
     // Stencil: the fill colour (with its alpha) where the mask is opaque.
-    platform::Argb fill = FillColor();
-    colored = platform::Bitmap::Create(ABitmap.Width(), ABitmap.Height(), platform::PixelFormat::PArgb32);
-    uint32_t fa = platform::AlphaOf(fill);
-    for (int y = 0; y < ABitmap.Height(); ++y) {
-      uint32_t* out = reinterpret_cast<uint32_t*>(colored.ScanLine(y));
-      for (int x = 0; x < ABitmap.Width(); ++x) {
-        uint32_t a = platform::AlphaOf(ABitmap.GetPixel(x, y)) * fa / 255;
-        if (!a) continue;
-        out[x] = (a << 24) | ((platform::RedOf(fill) * a / 255) << 16) | ((platform::GreenOf(fill) * a / 255) << 8) |
-                 (platform::BlueOf(fill) * a / 255);
-      }
-    }
+    colored = ColorizeMask(ABitmap);
     image = &colored;
   } else {
     attributes.AlphaScale = std::clamp(FGraphicsState->FParameters->FNonStrokingColorAlpha, 0.0, 1.0);

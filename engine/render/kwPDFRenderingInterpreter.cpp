@@ -387,6 +387,39 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMask(const platform::
   if (!mask || !mask->TransparencyGroup()) return {};
   size_t count = size_t(ARect.Width) * size_t(ARect.Height);
   if (FOffscreenDepth >= kMaxOffscreenDepth) return std::vector<uint8_t>(count, 255);
+  const TkwPDFTransformationMatrix& matrix = FGraphicsState->FSoftMaskTransformMatrix;
+  TMaskCache& c = FMaskCache;
+  bool same = c.Mask.get() == mask && c.Matrix == matrix;
+  auto contains = [&] {
+    return ARect.X >= c.Rect.X && ARect.Y >= c.Rect.Y && ARect.Right() <= c.Rect.Right() &&
+           ARect.Bottom() <= c.Rect.Bottom();
+  };
+  if (!same || !contains()) {
+    platform::Rect area = ARect;
+    if (same) {
+      // Used again elsewhere: render it once for the whole page.
+      const TkwRectF& p = FPageClippingRect;
+      int l = int(std::floor(p.Left)), t = int(std::floor(p.Top));
+      platform::Rect page{l, t, int(std::ceil(p.Right)) - l, int(std::ceil(p.Bottom)) - t};
+      int x0 = std::min(page.X, ARect.X), y0 = std::min(page.Y, ARect.Y);
+      area = {x0, y0, std::max(page.Right(), ARect.Right()) - x0, std::max(page.Bottom(), ARect.Bottom()) - y0};
+    }
+    c.Values = RenderSoftMaskArea(area);
+    c.Mask = mask;
+    c.Matrix = matrix;
+    c.Rect = area;
+  }
+  if (c.Rect == ARect) return c.Values;
+  std::vector<uint8_t> values(count);
+  for (int y = 0; y < ARect.Height; ++y) {
+    const uint8_t* from = c.Values.data() + size_t(ARect.Y - c.Rect.Y + y) * size_t(c.Rect.Width) + size_t(ARect.X - c.Rect.X);
+    std::copy(from, from + ARect.Width, values.data() + size_t(y) * size_t(ARect.Width));
+  }
+  return values;
+}
+
+std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platform::Rect& ARect) {
+  TkwPDFCustomSoftMask* mask = FGraphicsState->FParameters->FSoftMask.get();
   auto* luminosity = dynamic_cast<TkwPDFLuminositySoftMask*>(mask);
   platform::Bitmap bitmap = platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
   if (luminosity) {

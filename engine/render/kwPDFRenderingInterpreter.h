@@ -78,6 +78,8 @@ protected:
   // Draws a decoded image (top row first) into the unit square of user space.
   // AMask: the image is a stencil whose opaque pixels take the fill colour.
   void DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth);
+  // A stencil (8-bit coverage, or the alpha of a 32-bit bitmap) in the fill colour.
+  platform::Bitmap ColorizeMask(const platform::Bitmap& AMask) const;
   platform::Argb FillColor() const;
   platform::Argb StrokeColor() const;
   void AddWarning(const std::string& AText);
@@ -120,6 +122,15 @@ private:
   std::optional<platform::Path> FTextClip;  // glyph outlines collected by the clipping text modes
   std::map<const TkwPDFCustomFont*, TkwPDFTextFontFace> FFaces;
   std::vector<std::string> FWarnings;
+  // The soft mask last rendered (page-device pixels), reused while the mask
+  // and its matrix stay; a second use renders it for the whole page.
+  struct TMaskCache {
+    TkwPDFSoftMaskRef Mask;  // held, so that its address names it
+    TkwPDFTransformationMatrix Matrix;
+    platform::Rect Rect;
+    std::vector<uint8_t> Values;
+  } FMaskCache;
+  std::vector<uint8_t> RenderSoftMaskArea(const platform::Rect& ARect);
   int FOffscreenDepth = 0;
   int FType3Depth = 0;
   std::vector<const TkwPDFType3Font*> FType3Fonts;

@@ -29,6 +29,9 @@ constexpr double kMaxDifferingShare = 0.02;  // a page passes with at most this 
 constexpr int kSizeTolerance = 2;          // page sizes may differ by this many pixels
 constexpr double kRequiredPassShare = 0.95;  // share of first pages that must pass
 constexpr size_t kSampleStep = 12;         // the default run takes every 12th document
+// Peers run with a memory ceiling and a time limit: some files send them into endless work.
+const std::vector<std::string> kPeerLimits = {"prlimit", "--as=1500000000", "--"};
+constexpr int kPeerSeconds = 60;
 
 struct TImage {
   int Width = 0, Height = 0;
@@ -119,18 +122,20 @@ TEST(CorpusRenderFidelity, FirstPagesMatchAPeer) {
     std::vector<TImage> peers;
     if (havePdftoppm) {
       std::vector<std::string> args = {"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile"};
+      args.insert(args.begin(), kPeerLimits.begin(), kPeerLimits.end());
       if (!password.empty()) args.insert(args.end(), {"-upw", password});
       args.insert(args.end(), {path, work + "/poppler"});
       TImage image;
-      if (kwtest::RunCommand(args, 120).ExitCode == 0 && ReadPpm(work + "/poppler.ppm", image)) peers.push_back(image);
+      if (kwtest::RunCommand(args, kPeerSeconds).ExitCode == 0 && ReadPpm(work + "/poppler.ppm", image)) peers.push_back(image);
       std::filesystem::remove(work + "/poppler.ppm");
     }
     if (haveMutool) {
       std::vector<std::string> args = {"mutool", "draw", "-q", "-r", "72", "-o", work + "/mupdf.ppm"};
+      args.insert(args.begin(), kPeerLimits.begin(), kPeerLimits.end());
       if (!password.empty()) args.insert(args.end(), {"-p", password});
       args.insert(args.end(), {path, "1"});
       TImage image;
-      if (kwtest::RunCommand(args, 120).ExitCode == 0 && ReadPpm(work + "/mupdf.ppm", image)) peers.push_back(image);
+      if (kwtest::RunCommand(args, kPeerSeconds).ExitCode == 0 && ReadPpm(work + "/mupdf.ppm", image)) peers.push_back(image);
       std::filesystem::remove(work + "/mupdf.ppm");
     }
     if (peers.empty()) continue;
