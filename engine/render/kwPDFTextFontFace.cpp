@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "engine/fonts/kwPDFFont.h"
 #include "platform/fonts/kwInstalledFonts.h"
@@ -39,11 +41,27 @@ TkwPDFTextFontFace kwResolveFontFace(const TkwPDFCustomFont& AFont) {
   else if (Contains(name, "cjk") || Contains(name, "song") || Contains(name, "ming") || Contains(name, "kai") ||
            Contains(name, "hei") || Contains(name, "gothic") || Contains(name, "mincho"))
     standard = "Noto Sans CJK SC";
-  std::string chosen = !family.empty() && platform::InstalledFonts::HasFamily(family) ? family
+  static std::mutex familyLock;
+  static std::map<std::string, bool> installed;
+  bool hasFamily = false;
+  if (!family.empty()) {
+    std::lock_guard guard(familyLock);
+    auto known = installed.find(family);
+    if (known == installed.end()) known = installed.emplace(family, platform::InstalledFonts::HasFamily(family)).first;
+    hasFamily = known->second;
+  }
+  std::string chosen = hasFamily ? family
                        : standard                                                   ? standard
                                                                                     : "Nimbus Sans";
+  // Installed fonts are looked up once per family and style in the process.
+  static std::mutex lock;
+  static std::map<std::string, platform::Font> found;
+  std::string key = family + '\n' + chosen + (bold ? "\nb" : "\n") + (italic ? "i" : "");
   TkwPDFTextFontFace face;
-  face.Font = platform::Font::Create(chosen, bold ? 700 : 400, italic);
+  std::lock_guard guard(lock);
+  auto it = found.find(key);
+  if (it == found.end()) it = found.emplace(key, platform::Font::Create(chosen, bold ? 700 : 400, italic)).first;
+  face.Font = it->second;
   face.UseGlyphIndices = false;
   return face;
 }

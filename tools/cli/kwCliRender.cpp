@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -37,11 +38,19 @@ void WritePpm(const platform::Bitmap& ABitmap, const std::string& APath) {
   std::fprintf(file.get(), "P6\n%d %d\n255\n", w, h);
   std::vector<uint8_t> row(size_t(w) * 3);
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = ABitmap.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[size_t(x) * 3] = src[x * 4 + 2];
-      row[size_t(x) * 3 + 1] = src[x * 4 + 1];
-      row[size_t(x) * 3 + 2] = src[x * 4];
+    // Four pixels (0xAARRGGBB words) become twelve bytes R G B in three stores.
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(ABitmap.ScanLine(y));
+    uint8_t* out = row.data();
+    int x = 0;
+    for (; x + 4 <= w; x += 4, out += 12) {
+      uint32_t q0 = __builtin_bswap32(src[x]) >> 8, q1 = __builtin_bswap32(src[x + 1]) >> 8;
+      uint32_t q2 = __builtin_bswap32(src[x + 2]) >> 8, q3 = __builtin_bswap32(src[x + 3]) >> 8;
+      uint32_t words[3] = {q0 | (q1 << 24), (q1 >> 8) | (q2 << 16), (q2 >> 16) | (q3 << 8)};
+      std::memcpy(out, words, 12);
+    }
+    for (; x < w; ++x, out += 3) {
+      uint32_t p = src[x];
+      out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
     }
     if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size())
       throw std::runtime_error("cannot write " + APath);
