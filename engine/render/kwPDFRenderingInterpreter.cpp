@@ -309,7 +309,7 @@ void TkwPDFRenderingInterpreter::PaintStep(const RectF& ABounds,
                                            const std::function<void(platform::Graphics&)>& ADraw) {
   if (IsCanceled() || !FGraphics) return;
   if (!NeedsOffscreen() || FOffscreenDepth >= kMaxOffscreenDepth) {
-    TCompositionScope scope(*FGraphics, ToComposition(FGraphicsState->FParameters->FBlendMode));
+    TCompositionScope scope(*FGraphics, CompositionForState());
     ADraw(*FGraphics);
     return;
   }
@@ -353,8 +353,14 @@ void TkwPDFRenderingInterpreter::Composite(platform::Bitmap& ABitmap, const plat
     FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
     return;
   }
-  TCompositionScope scope(*FGraphics, ToComposition(mode));
+  TCompositionScope scope(*FGraphics, CompositionForState());
   FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
+}
+
+platform::CompositionMode TkwPDFRenderingInterpreter::CompositionForState() const {
+  TkwPDFBlendMode mode = FGraphicsState->FParameters->FBlendMode;
+  if (FKnockout && mode <= TkwPDFBlendMode::bmCompatible) return platform::CompositionMode::Source;
+  return ToComposition(mode);
 }
 
 void TkwPDFRenderingInterpreter::RenderFormOn(platform::Graphics& AGraphics, const Matrix& ABase, TkwPDFXForm* AForm,
@@ -443,8 +449,10 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
   TkwPDFGraphicsStateParameters& p = *FGraphicsState->FParameters;
   bool mask = p.FSoftMask && p.FSoftMask->TransparencyGroup();
   double alpha = std::clamp(p.FNonStrokingColorAlpha, 0.0, 1.0);
-  // A group that composites like its content (opaque, Normal, unmasked) is its content.
-  if (!form || !FGraphics || IsCanceled() || (alpha >= 1 && !mask && p.FBlendMode <= TkwPDFBlendMode::bmCompatible) ||
+  bool knockout = form && form->Group() && form->Group()->FKnockout;
+  // A group that composites like its content (opaque, Normal, unmasked, no knockout) is its content.
+  if (!form || !FGraphics || IsCanceled() ||
+      (alpha >= 1 && !mask && !knockout && p.FBlendMode <= TkwPDFBlendMode::bmCompatible) ||
       FOffscreenDepth >= kMaxOffscreenDepth) {
     DrawForm(AForm);
     return;
@@ -464,7 +472,15 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
     inner.FNonStrokingColorAlpha = inner.FStrokingColorAlpha = 1;
     inner.FBlendMode = TkwPDFBlendMode::bmNormal;
     inner.FSoftMask = nullptr;
-    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
+    bool savedKnockout = FKnockout;
+    FKnockout = knockout;
+    try {
+      bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
+    } catch (...) {
+      FKnockout = savedKnockout;
+      throw;
+    }
+    FKnockout = savedKnockout;
   } catch (...) {
     RestoreGraphicsState();
     throw;

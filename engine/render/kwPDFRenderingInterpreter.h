@@ -131,6 +131,9 @@ private:
     std::vector<uint8_t> Values;
   } FMaskCache;
   std::vector<uint8_t> RenderSoftMaskArea(const platform::Rect& ARect);
+  // Inside a knockout group: each element replaces what the group holds under it.
+  bool FKnockout = false;
+  platform::CompositionMode CompositionForState() const;
   int FOffscreenDepth = 0;
   int FType3Depth = 0;
   std::vector<const TkwPDFType3Font*> FType3Fonts;

@@ -115,7 +115,8 @@ void Graphics::SetCompositionMode(CompositionMode AMode) {
       QPainter::CompositionMode_Darken,     QPainter::CompositionMode_Lighten,
       QPainter::CompositionMode_ColorDodge, QPainter::CompositionMode_ColorBurn,
       QPainter::CompositionMode_HardLight,  QPainter::CompositionMode_SoftLight,
-      QPainter::CompositionMode_Difference, QPainter::CompositionMode_Exclusion};
+      QPainter::CompositionMode_Difference, QPainter::CompositionMode_Exclusion,
+      QPainter::CompositionMode_Source};
   FImpl->Painter->setCompositionMode(kModes[int(AMode)]);
 }
 CompositionMode Graphics::GetCompositionMode() const { return FImpl->Composition; }

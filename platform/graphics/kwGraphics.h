@@ -26,9 +26,11 @@ enum class CombineMode { Replace, Intersect, Union };
 // How drawn pixels combine with the target: SourceOver is ordinary alpha
 // blending; the others are the separable blend modes of the W3C compositing
 // model (on an opaque target: the result colour B(backdrop, source)).
+// Source replaces the target where the drawing covers it (by coverage at
+// antialiased edges).
 enum class CompositionMode {
   SourceOver, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight, SoftLight,
-  Difference, Exclusion
+  Difference, Exclusion, Source
 };
 
 // How an image is drawn: its alpha scaled by AlphaScale (a colour matrix

@@ -189,6 +189,14 @@ TEST(RenderingDevice, GroupsComposeAsAWhole) {
   EXPECT_TRUE(Near(r.AtPage(40, 40), 0x8080FF)) << std::hex << r.AtPage(40, 40);
   EXPECT_TRUE(Near(r.AtPage(20, 20), 0x8080FF));
   EXPECT_EQ(r.AtPage(5, 5), kWhite);
+  // Knockout: inside the group the later half-transparent square replaces the earlier one.
+  std::string knockout =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true /K true >>"
+      " /Resources << /ExtGState << /Half << /ca 0.5 >> >> >> /Length @LENGTH >>\nstream\n"
+      "/Half gs 1 0 0 rg 10 10 50 50 re f 0 0 1 rg 30 30 50 50 re f\nendstream\nendobj\n";
+  TRendered k = RenderContent("/G Do", "/XObject << /G 5 0 R >>", knockout);
+  EXPECT_TRUE(Near(k.AtPage(40, 40), 0x8080FF)) << std::hex << k.AtPage(40, 40);
+  EXPECT_TRUE(Near(k.AtPage(20, 20), 0xFF8080)) << std::hex << k.AtPage(20, 20);
 }
 
 TEST(RenderingDevice, SoftMasks) {
