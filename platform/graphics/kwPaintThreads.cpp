@@ -1,16 +1,34 @@
 #include "platform/graphics/kwPaintThreads.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <exception>
 #include <mutex>
 
 #include <QThreadPool>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/graphics/kwGraphicsQt.h"
 
 namespace kw::platform {
 
-bool EnsurePaintRuntime() { return EnsureGuiApplication(); }
+bool EnsurePaintRuntime() {
+  // Without a session (a script, a service), the runtime folder the drawing
+  // library wants is made here, private to the user, so that it does not
+  // complain on every run.
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    std::string folder = "/tmp/runtime-" + std::to_string(getuid());
+    struct stat info {};
+    if (mkdir(folder.c_str(), 0700) == 0 ||
+        (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+         (info.st_mode & 0777) == 0700))
+      setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
+  }
+  return EnsureGuiApplication();
+}
 
 void RunPaintJobs(int AThreads, const std::function<void(int)>& AJob) {
   AThreads = std::max(1, AThreads);
