@@ -43,6 +43,10 @@ void WritePpm(const platform::Bitmap& ABitmap, const std::string& APath) {
     uint8_t* out = row.data();
     int x = 0;
     for (; x + 4 <= w; x += 4, out += 12) {
+      if ((src[x] & src[x + 1] & src[x + 2] & src[x + 3]) == 0xFFFFFFFFu) {
+        std::memset(out, 0xFF, 12);  // white, most of a page
+        continue;
+      }
       uint32_t q0 = __builtin_bswap32(src[x]) >> 8, q1 = __builtin_bswap32(src[x + 1]) >> 8;
       uint32_t q2 = __builtin_bswap32(src[x + 2]) >> 8, q3 = __builtin_bswap32(src[x + 3]) >> 8;
       uint32_t words[3] = {q0 | (q1 << 24), (q1 >> 8) | (q2 << 16), (q2 >> 16) | (q3 << 8)};
