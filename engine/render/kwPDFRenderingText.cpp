@@ -168,15 +168,23 @@ void TkwPDFRenderingInterpreter::DrawType3String(TkwPDFType3Font& AFont, const T
       TMatrix glyph = TMatrix::Multiply(TMatrix::Multiply(TMatrix::Multiply(fontMatrix, textSpace), at), ctm);
       SaveGraphicsState();
       FGraphicsState->FTransformMatrix = glyph;
+      // A procedure's unmatched Q stops at its own level.
+      size_t savedLock = FGraphicsStateStackLock;
+      FGraphicsStateStackLock = GraphicsStateStackDepth();
+      auto finish = [&] {
+        while (GraphicsStateStackDepth() > FGraphicsStateStackLock) RestoreGraphicsState();
+        FGraphicsStateStackLock = savedLock;
+        RestoreGraphicsState();
+      };
       try {
         if (glyph.Determinant() != 0) ExecuteCommand(*it->second);
       } catch (...) {
-        RestoreGraphicsState();
+        finish();
         --FType3Depth;
         FType3Fonts.pop_back();
         throw;
       }
-      RestoreGraphicsState();
+      finish();
       TextState().FTextMatrix = textMatrix;
       TextState().FTextLineMatrix = lineMatrix;
     }

@@ -253,10 +253,11 @@ TEST(RenderingDevice, TextRenderingModes) {
 TEST(RenderingDevice, Type3GlyphsDrawTheirProcedures) {
   std::string extra =
       "5 0 obj << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
-      " /CharProcs << /box 6 0 R /self 7 0 R >> /Encoding << /Differences [65 /box 66 /self] >>"
-      " /FirstChar 65 /LastChar 66 /Widths [1000 1000] /Resources << /Font << /T 5 0 R >> >> >> endobj\n"
+      " /CharProcs << /box 6 0 R /self 7 0 R /pop 8 0 R >> /Encoding << /Differences [65 /box 66 /self 67 /pop] >>"
+      " /FirstChar 65 /LastChar 67 /Widths [1000 1000 1000] /Resources << /Font << /T 5 0 R >> >> >> endobj\n"
       "6 0 obj << /Length @LENGTH >>\nstream\n1000 0 d0 0 0 1000 1000 re f\nendstream\nendobj\n"
-      "7 0 obj << /Length @LENGTH >>\nstream\n1000 0 d0 BT /T 1000 Tf (BA) Tj ET\nendstream\nendobj\n";
+      "7 0 obj << /Length @LENGTH >>\nstream\n1000 0 d0 BT /T 1000 Tf (BA) Tj ET\nendstream\nendobj\n"
+      "8 0 obj << /Length @LENGTH >>\nstream\n1000 0 d0 Q Q Q 0 0 1000 1000 re f\nendstream\nendobj\n";
   TRendered r = RenderContent("BT /T 20 Tf 10 10 Td (AA) Tj ET", "/Font << /T 5 0 R >>", extra);
   EXPECT_EQ(r.AtPage(15, 15), kBlack);
   EXPECT_EQ(r.AtPage(35, 15), kBlack);
@@ -265,6 +266,11 @@ TEST(RenderingDevice, Type3GlyphsDrawTheirProcedures) {
   // A glyph that shows its own font draws nothing more and ends.
   TRendered self = RenderContent("BT /T 20 Tf 10 10 Td (B) Tj ET", "/Font << /T 5 0 R >>", extra);
   EXPECT_EQ(self.CountNotWhite(), 0);
+  // A procedure's unmatched Q cannot undo the page's clip.
+  TRendered popped =
+      RenderContent("q 0 0 50 100 re W n BT /T 20 Tf 10 10 Td (C) Tj ET 0 0 100 100 re f Q", "/Font << /T 5 0 R >>", extra);
+  EXPECT_EQ(popped.AtPage(75, 50), kWhite);
+  EXPECT_EQ(popped.AtPage(25, 50), kBlack);
 }
 
 TEST(RenderingDevice, BadInputGivesSanePixels) {
