@@ -5,6 +5,7 @@
 
 #include "engine/render/kwPDFGraphicsPathBuilder.h"
 #include "engine/render/kwPDFImageBlender.h"
+#include "engine/render/kwPDFPatternColorSpace.h"
 #include "engine/render/kwPDFXForm.h"
 #include "platform/graphics/kwGraphicsError.h"
 #include "platform/graphics/kwPath.h"
@@ -246,6 +247,14 @@ Argb TkwPDFRenderingInterpreter::FillColor() const {
 
 Argb TkwPDFRenderingInterpreter::StrokeColor() const {
   return ToArgb(FGraphicsState->FStrokingColor, FGraphicsState->FParameters->FStrokingColorAlpha);
+}
+
+bool TkwPDFRenderingInterpreter::IsPatternColor(bool AStroking) const {
+  const TkwPDFGraphicsState& s = *FGraphicsState;
+  const TkwPDFColor& color = AStroking ? s.FStrokingColor : s.FNonStrokingColor;
+  const TkwPDFCustomColorSpace* space = AStroking ? s.FStrokingColorSpace.get() : s.FNonStrokingColorSpace.get();
+  // A pattern colour whose pattern is unknown is no colour either: it paints nothing.
+  return color.Pattern() || dynamic_cast<const TkwPDFPatternColorSpace*>(space);
 }
 
 Matrix TkwPDFRenderingInterpreter::UserToDevice() const {
@@ -502,7 +511,7 @@ void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath) {
 
 void TkwPDFRenderingInterpreter::DoFillPath(bool ANonZero) {
   if (!PaintsVectors() || !FGraphics || FPaths.empty()) return;
-  if (FGraphicsState->FNonStrokingColor.Pattern()) {
+  if (IsPatternColor(false)) {
     AddWarning("pattern fills are not drawn yet");
     return;
   }
@@ -513,7 +522,7 @@ void TkwPDFRenderingInterpreter::DoFillPath(bool ANonZero) {
 
 void TkwPDFRenderingInterpreter::DoStrokePath() {
   if (!PaintsVectors() || !FGraphics || FPaths.empty()) return;
-  if (FGraphicsState->FStrokingColor.Pattern()) {
+  if (IsPatternColor(true)) {
     AddWarning("pattern strokes are not drawn yet");
     return;
   }

@@ -81,6 +81,8 @@ protected:
   // A stencil (8-bit coverage, or the alpha of a 32-bit bitmap) in the fill colour.
   platform::Bitmap ColorizeMask(const platform::Bitmap& AMask) const;
   platform::Argb FillColor() const;
+  // The fill (or stroke) colour is a pattern, which paints through the pattern's own drawing.
+  bool IsPatternColor(bool AStroking) const;
   platform::Argb StrokeColor() const;
   void AddWarning(const std::string& AText);
 

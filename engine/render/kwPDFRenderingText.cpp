@@ -94,7 +94,7 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   for (auto& p : corners) l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
   platform::RectF bounds{l, t, r - l, b - t};
 
-  if (PaintsVectors() && Fills(mode)) {
+  if (PaintsVectors() && Fills(mode) && !IsPatternColor(false)) {
     PaintStep(bounds, [&](platform::Graphics& G) {
       G.SetTransform(toDevice * FGraphicsBase);
       G.DrawGlyphs(face->Font, run);
@@ -103,7 +103,7 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   }
   if ((PaintsVectors() && Strokes(mode)) || Clips(mode)) {
     platform::Path outline = platform::GlyphRunOutline(face->Font, run);
-    if (PaintsVectors() && Strokes(mode)) {
+    if (PaintsVectors() && Strokes(mode) && !IsPatternColor(true)) {
       platform::Path user = outline;
       user.Transform(TkwPDFGraphicsPathBuilder::ToMatrix(toUser));
       StrokeUserPath(user);
