@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "platform/graphics/kwBitmap.h"
 
 namespace kw {

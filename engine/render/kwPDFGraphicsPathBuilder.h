@@ -5,7 +5,7 @@
 // absurd coordinates away from the rasterizer.
 #include <vector>
 
-#include "engine/render/kwPDFCommandInterpreter.h"
+#include "engine/render/kwPDFCustomCommandInterpreter.h"
 #include "platform/graphics/kwGeometry.h"
 #include "platform/graphics/kwPath.h"
 

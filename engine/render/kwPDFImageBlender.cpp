@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/kwPDFFunction.h"
+#include "engine/content/kwPDFFunction.h"
 
 namespace kw {
 namespace {

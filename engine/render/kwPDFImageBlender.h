@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/kwPDFGraphicsState.h"
+#include "engine/content/kwPDFGraphicsState.h"
 #include "platform/graphics/kwBitmap.h"
 
 namespace kw {

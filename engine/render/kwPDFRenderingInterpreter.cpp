@@ -5,8 +5,8 @@
 
 #include "engine/render/kwPDFGraphicsPathBuilder.h"
 #include "engine/render/kwPDFImageBlender.h"
-#include "engine/render/kwPDFPatternColorSpace.h"
-#include "engine/render/kwPDFXForm.h"
+#include "engine/content/kwPDFPatternColorSpace.h"
+#include "engine/content/kwPDFXForm.h"
 #include "platform/graphics/kwGraphicsError.h"
 #include "platform/graphics/kwPath.h"
 

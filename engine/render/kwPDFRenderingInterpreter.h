@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/kwPDFCommandInterpreter.h"
+#include "engine/render/kwPDFCustomCommandInterpreter.h"
 #include "engine/render/kwPDFRenderParameters.h"
 #include "engine/render/kwPDFTextFontFace.h"
 #include "platform/fonts/kwFont.h"

@@ -3,8 +3,8 @@
 // and Type 3 glyph procedures.
 #include <cmath>
 
-#include "engine/fonts/kwPDFFont.h"
-#include "engine/fonts/kwPDFFontType3.h"
+#include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/fonts/kwPDFType3Font.h"
 #include "engine/render/kwPDFGraphicsPathBuilder.h"
 #include "engine/render/kwPDFRenderingInterpreter.h"
 #include "platform/fonts/kwGlyphOutlines.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "engine/fonts/kwPDFFont.h"
+#include "engine/fonts/kwPDFCustomFont.h"
 #include "platform/fonts/kwInstalledFonts.h"
 
 namespace kw {

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/document/kwPDFDocumentExport.h"
 #include "support/kwPDFTemplate.h"

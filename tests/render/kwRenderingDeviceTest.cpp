@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/model/kwPDFDocument.h"
+#include "engine/document/kwPDFDocument.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/document/kwPDFDocumentExport.h"
 #include "engine/render/kwPDFGraphicsDevice.h"
