@@ -362,6 +362,18 @@ void TkwPDFRenderingInterpreter::Composite(platform::Bitmap& ABitmap, const plat
     FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
     return;
   }
+  if (FKnockout && mode <= TkwPDFBlendMode::bmCompatible) {
+    // Knocked out only where the element paints: elsewhere the group keeps what it holds.
+    platform::PointF corner = FGraphicsBase.Map({double(ARect.X), double(ARect.Y)});
+    platform::Bitmap under =
+        FGraphics->CopyArea({int(std::lround(corner.X)), int(std::lround(corner.Y)), ARect.Width, ARect.Height});
+    for (int y = 0; y < ARect.Height; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(ABitmap.ScanLine(y));
+      const uint32_t* back = reinterpret_cast<const uint32_t*>(under.ScanLine(y));
+      for (int x = 0; x < ARect.Width; ++x)
+        if (!(row[x] >> 24)) row[x] = back[x];
+    }
+  }
   TCompositionScope scope(*FGraphics, CompositionForState());
   FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
 }

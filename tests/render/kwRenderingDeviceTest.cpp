@@ -197,6 +197,17 @@ TEST(RenderingDevice, GroupsComposeAsAWhole) {
   TRendered k = RenderContent("/G Do", "/XObject << /G 5 0 R >>", knockout);
   EXPECT_TRUE(Near(k.AtPage(40, 40), 0x8080FF)) << std::hex << k.AtPage(40, 40);
   EXPECT_TRUE(Near(k.AtPage(20, 20), 0xFF8080)) << std::hex << k.AtPage(20, 20);
+  // A nested group knocks out only where it paints.
+  std::string nested =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true /K true >>"
+      " /Resources << /XObject << /C 6 0 R >> >> /Length @LENGTH >>\nstream\n"
+      "1 0 0 rg 10 10 50 50 re f /C Do\nendstream\nendobj\n"
+      "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true /K true >>"
+      " /Resources << /ExtGState << /Half << /ca 0.5 >> >> >> /Length @LENGTH >>\nstream\n"
+      "/Half gs 0 0 1 rg 30 30 50 50 re f\nendstream\nendobj\n";
+  TRendered n = RenderContent("/G Do", "/XObject << /G 5 0 R >>", nested);
+  EXPECT_EQ(n.AtPage(20, 20), kRed);
+  EXPECT_TRUE(Near(n.AtPage(40, 40), 0x8080FF)) << std::hex << n.AtPage(40, 40);
 }
 
 TEST(RenderingDevice, SoftMasks) {
