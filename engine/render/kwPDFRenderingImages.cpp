@@ -1,18 +1,45 @@
 // Images of the rendering interpreter: decoded bitmaps placed on the unit
 // square of user space, image masks painted in the fill colour.
 #include <cmath>
+#include <span>
+#include <vector>
 
+#include "engine/render/kwPDFImageDataStorage.h"
 #include "engine/render/kwPDFRenderingInterpreter.h"
 
 namespace kw {
 
-void TkwPDFRenderingInterpreter::DoDrawImage(TkwPDFObject* /*AImage*/) {
-  // Image XObjects reach the device once the image pipeline decodes them.
-  AddWarning("images are not drawn yet");
+void TkwPDFRenderingInterpreter::DoDrawImage(TkwPDFObject* AImage) {
+  if (auto* image = dynamic_cast<TkwPDFDocumentImage*>(AImage)) DrawDocumentImage(*image);
 }
 
-void TkwPDFRenderingInterpreter::DoDrawInlineImage(const TkwPDFPaintImageCommand& /*ACommand*/) {
-  AddWarning("images are not drawn yet");
+void TkwPDFRenderingInterpreter::DoDrawInlineImage(const TkwPDFPaintImageCommand& ACommand) {
+  TkwPDFDocumentImageRef image = TkwPDFDocumentImage::CreateInline(ACommand, nullptr);
+  if (image) DrawDocumentImage(*image);
+}
+
+void TkwPDFRenderingInterpreter::DrawDocumentImage(TkwPDFDocumentImage& AImage) {
+  if (!FGraphics || IsCanceled()) return;
+  TkwPDFTransformationMatrix toDevice = TkwPDFTransformationMatrix::Multiply(TransformMatrix(), DeviceTransformMatrix());
+  TkwPDFImageParameters parameters = TkwPDFImageParameters::ForDevice(toDevice);
+  parameters.ShouldInterpolate = AImage.NeedInterpolate();
+  TkwPDFDecodedImageRef data = TkwPDFImageDataStorage::GetImage(AImage, parameters);
+  if (!data || data->Width <= 0 || data->Height <= 0) {
+    AddWarning("an image cannot be drawn");
+    return;
+  }
+  bool mask = data->Format == TkwPDFDecodedImageFormat::difMask8;
+  // The decoded pixels are immutable: the bitmap only reads them.
+  uint8_t* pixels = const_cast<uint8_t*>(data->Pixels.data());
+  static const std::vector<platform::Argb> kGray = [] {
+    std::vector<platform::Argb> p(256);
+    for (uint32_t i = 0; i < 256; ++i) p[i] = 0xFF000000u | (i << 16) | (i << 8) | i;
+    return p;
+  }();
+  platform::Bitmap bitmap = platform::Bitmap::Wrap(pixels, data->Width, data->Height, data->Stride,
+                                                   mask ? platform::PixelFormat::Indexed8 : platform::PixelFormat::PArgb32,
+                                                   mask ? std::span<const platform::Argb>(kGray) : std::span<const platform::Argb>());
+  DrawBitmap(bitmap, mask, true);
 }
 
 platform::Bitmap TkwPDFRenderingInterpreter::ColorizeMask(const platform::Bitmap& AMask) const {

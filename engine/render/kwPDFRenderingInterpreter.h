@@ -20,6 +20,7 @@
 namespace kw {
 
 class TkwPDFCustomFont;
+class TkwPDFDocumentImage;
 class TkwPDFType3Font;
 class TkwPDFXFormGroup;
 struct TkwPDFFillPath;
@@ -78,6 +79,8 @@ protected:
   // Draws a decoded image (top row first) into the unit square of user space.
   // AMask: the image is a stencil whose opaque pixels take the fill colour.
   void DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth);
+  // Decodes (through the document's image storage) and draws an image.
+  void DrawDocumentImage(TkwPDFDocumentImage& AImage);
   // A stencil (8-bit coverage, or the alpha of a 32-bit bitmap) in the fill colour.
   platform::Bitmap ColorizeMask(const platform::Bitmap& AMask) const;
   platform::Argb FillColor() const;

@@ -30,7 +30,7 @@ bool Clips(TkwPDFTextRenderingMode M) { return int(M) >= int(TkwPDFTextRendering
 const TkwPDFTextFontFace* TkwPDFRenderingInterpreter::FaceFor(TkwPDFCustomFont* AFont) {
   auto it = FFaces.find(AFont);
   if (it == FFaces.end()) it = FFaces.emplace(AFont, kwResolveFontFace(*AFont)).first;
-  return it->second.Font.IsNull() ? nullptr : &it->second;
+  return it->second.Font().IsNull() ? nullptr : &it->second;
 }
 
 void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
@@ -59,23 +59,18 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   if (!std::isfinite(toDevice.Determinant()) || toDevice.Determinant() == 0) return;
 
   size_t n = AString.Characters.size();
+  std::vector<uint16_t> all;
+  bool glyphIndices = kwGetTextCodes(*face, AString.Characters, all);
   std::vector<uint16_t> codes;
   std::vector<double> positions;
   codes.reserve(n);
   positions.reserve(n);
   double x = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const TkwPDFShownCharacter& c = AString.Characters[i];
-    double at = x / hscale;
-    if (face->UseGlyphIndices) {
-      codes.push_back(uint16_t(c.GlyphIndex));
-      positions.push_back(at);
-    } else {
-      for (char16_t u : c.Text) {
-        if (u == u' ' || u == 0) continue;
-        codes.push_back(uint16_t(u));
-        positions.push_back(at);
-      }
+  for (size_t i = 0; i < n && i < all.size(); ++i) {
+    // A substitute's space or missing character draws nothing.
+    if (glyphIndices || (all[i] != u' ' && all[i] != 0)) {
+      codes.push_back(all[i]);
+      positions.push_back(x / hscale);
     }
     x += i < AString.Advances.size() ? AString.Advances[i] : 0;
   }
@@ -83,7 +78,7 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   platform::GlyphRun run;
   run.Codes = codes;
   run.Positions = positions;
-  run.GlyphIndices = face->UseGlyphIndices;
+  run.GlyphIndices = glyphIndices;
   run.Color = FillColor();
   // The run's device bounds: its advance and about one em above and below the baseline.
   double width = std::max(1.0, x / hscale) + 1;
@@ -97,12 +92,12 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   if (PaintsVectors() && Fills(mode) && !IsPatternColor(false)) {
     PaintStep(bounds, [&](platform::Graphics& G) {
       G.SetTransform(toDevice * FGraphicsBase);
-      G.DrawGlyphs(face->Font, run);
+      G.DrawGlyphs(face->Font(), run);
       G.SetTransform(FGraphicsBase);
     });
   }
   if ((PaintsVectors() && Strokes(mode)) || Clips(mode)) {
-    platform::Path outline = platform::GlyphRunOutline(face->Font, run);
+    platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
     if (PaintsVectors() && Strokes(mode) && !IsPatternColor(true)) {
       platform::Path user = outline;
       user.Transform(TkwPDFGraphicsPathBuilder::ToMatrix(toUser));

@@ -1,21 +1,26 @@
 #pragma once
-// Which drawable font shows the glyphs of a font of a page.
-#include "platform/fonts/kwFont.h"
+// Which drawable font shows the glyphs of a font of a page, and the values
+// its shown characters become: the font's registration (its embedded program
+// registered once per document, or an installed substitute).
+#include <cstdint>
+#include <vector>
+
+#include "engine/content/kwPDFTextFont.h"
+#include "engine/fonts/kwPDFFontDrawing.h"
 
 namespace kw {
 
-class TkwPDFCustomFont;
-
-// A drawable font, and whether the shown characters' glyph indices (else
-// their Unicode text) select its glyphs.
 struct TkwPDFTextFontFace {
-  platform::Font Font;
-  bool UseGlyphIndices = false;
+  TkwPDFFontRegistrationData Data;
+  const platform::Font& Font() const { return Data.PlatformFont; }
 };
 
-// The face that draws AFont: an installed font of the same family, or the
-// closest standard substitute by the font's name and flags (serif, fixed
-// pitch, bold, italic), drawn from the characters' Unicode text.
-TkwPDFTextFontFace kwResolveFontFace(const TkwPDFCustomFont& AFont);
+// The face that draws AFont (thread-safe; registered once per document).
+TkwPDFTextFontFace kwResolveFontFace(TkwPDFCustomFont& AFont);
+
+// One value per shown character in ACodes: glyph indices of the face's font
+// (true) or UTF-16 characters of a substitute (false).
+bool kwGetTextCodes(const TkwPDFTextFontFace& AFace, const std::vector<TkwPDFShownCharacter>& ACharacters,
+                    std::vector<uint16_t>& ACodes);
 
 }  // namespace kw
