@@ -346,9 +346,11 @@ void TkwPDFRenderingInterpreter::PaintStep(const RectF& ABounds,
 
 void TkwPDFRenderingInterpreter::Composite(platform::Bitmap& ABitmap, const platform::Rect& ARect, double AAlpha,
                                            bool AApplySoftMask) {
+  bool masked = false;
   if (AApplySoftMask) {
     std::vector<uint8_t> mask = RenderSoftMask(ARect);
     if (!mask.empty()) TkwPDFImageBlender::ApplyMask(ABitmap, mask);
+    masked = !mask.empty();
   }
   if (AAlpha < 1) TkwPDFImageBlender::ScaleAlpha(ABitmap, AAlpha);
   if (IsCanceled()) return;
@@ -362,7 +364,10 @@ void TkwPDFRenderingInterpreter::Composite(platform::Bitmap& ABitmap, const plat
     FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
     return;
   }
-  if (FKnockout && mode <= TkwPDFBlendMode::bmCompatible) {
+  // In a knockout group a soft mask acts as the element's shape: the element covers what lies
+  // beneath in proportion to it, which is ordinary alpha blending.
+  bool knockout = FKnockout && !masked && mode <= TkwPDFBlendMode::bmCompatible;
+  if (knockout) {
     // Knocked out only where the element paints: elsewhere the group keeps what it holds.
     platform::PointF corner = FGraphicsBase.Map({double(ARect.X), double(ARect.Y)});
     platform::Bitmap under =
@@ -374,7 +379,7 @@ void TkwPDFRenderingInterpreter::Composite(platform::Bitmap& ABitmap, const plat
         if (!(row[x] >> 24)) row[x] = back[x];
     }
   }
-  TCompositionScope scope(*FGraphics, CompositionForState());
+  TCompositionScope scope(*FGraphics, masked && FKnockout ? ToComposition(mode) : CompositionForState());
   FGraphics->DrawImage(ABitmap, ARect.X, ARect.Y);
 }
 

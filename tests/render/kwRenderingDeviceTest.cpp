@@ -208,6 +208,15 @@ TEST(RenderingDevice, GroupsComposeAsAWhole) {
   TRendered n = RenderContent("/G Do", "/XObject << /G 5 0 R >>", nested);
   EXPECT_EQ(n.AtPage(20, 20), kRed);
   EXPECT_TRUE(Near(n.AtPage(40, 40), 0x8080FF)) << std::hex << n.AtPage(40, 40);
+  // A soft mask inside a knockout group is the element's shape: it covers in proportion.
+  std::string masked =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true /K true >>"
+      " /Resources << /ExtGState << /SM << /SMask << /S /Luminosity /G 6 0 R >> >> >> >> /Length @LENGTH >>\nstream\n"
+      "1 0 0 rg 10 10 50 50 re f /SM gs 0 0 1 rg 30 30 50 50 re f\nendstream\nendobj\n"
+      "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
+      " /Length @LENGTH >>\nstream\n0.5 g 0 0 100 100 re f\nendstream\nendobj\n";
+  TRendered m = RenderContent("/G Do", "/XObject << /G 5 0 R >>", masked);
+  EXPECT_TRUE(Near(m.AtPage(40, 40), 0x800080, 12)) << std::hex << m.AtPage(40, 40);
 }
 
 TEST(RenderingDevice, SoftMasks) {
