@@ -106,6 +106,21 @@ void Graphics::SetInterpolationMode(InterpolationMode AMode) {
 }
 InterpolationMode Graphics::GetInterpolationMode() const { return FImpl->Interpolation; }
 
+void Graphics::SetCompositionMode(CompositionMode AMode) {
+  if (FImpl->Composition == AMode) return;
+  FImpl->Composition = AMode;
+  static constexpr QPainter::CompositionMode kModes[] = {
+      QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Multiply,
+      QPainter::CompositionMode_Screen,     QPainter::CompositionMode_Overlay,
+      QPainter::CompositionMode_Darken,     QPainter::CompositionMode_Lighten,
+      QPainter::CompositionMode_ColorDodge, QPainter::CompositionMode_ColorBurn,
+      QPainter::CompositionMode_HardLight,  QPainter::CompositionMode_SoftLight,
+      QPainter::CompositionMode_Difference, QPainter::CompositionMode_Exclusion,
+      QPainter::CompositionMode_Source};
+  FImpl->Painter->setCompositionMode(kModes[int(AMode)]);
+}
+CompositionMode Graphics::GetCompositionMode() const { return FImpl->Composition; }
+
 Matrix Graphics::GetTransform() const { return FImpl->World; }
 
 void Graphics::SetTransform(const Matrix& AMatrix) {

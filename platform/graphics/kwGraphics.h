@@ -23,6 +23,15 @@ enum class SmoothingMode { None, AntiAlias };
 enum class PixelOffsetMode { None, Half, HighQuality };
 enum class InterpolationMode { NearestNeighbor, Bilinear, HighQualityBicubic };
 enum class CombineMode { Replace, Intersect, Union };
+// How drawn pixels combine with the target: SourceOver is ordinary alpha
+// blending; the others are the separable blend modes of the W3C compositing
+// model (on an opaque target: the result colour B(backdrop, source)).
+// Source replaces the target where the drawing covers it (by coverage at
+// antialiased edges).
+enum class CompositionMode {
+  SourceOver, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight, SoftLight,
+  Difference, Exclusion, Source
+};
 
 // How an image is drawn: its alpha scaled by AlphaScale (a colour matrix
 // whose only non-identity entry is the alpha scale), and its edges wrapped.
@@ -66,6 +75,8 @@ public:
   PixelOffsetMode GetPixelOffsetMode() const;
   void SetInterpolationMode(InterpolationMode AMode);
   InterpolationMode GetInterpolationMode() const;
+  void SetCompositionMode(CompositionMode AMode);
+  CompositionMode GetCompositionMode() const;
 
   // World transform: world coordinates to device pixels.
   Matrix GetTransform() const;

@@ -30,6 +30,7 @@ struct Graphics::Impl {
   SmoothingMode Smoothing = SmoothingMode::None;
   PixelOffsetMode Offset = PixelOffsetMode::None;
   InterpolationMode Interpolation = InterpolationMode::Bilinear;
+  CompositionMode Composition = CompositionMode::SourceOver;
   std::vector<State> Saved;
 
   // Sets up a painter that is already active on its device.

@@ -38,5 +38,7 @@ std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
 
 int RunInfo(const TArgs& AArgs);
 int RunObject(const TArgs& AArgs);
+int RunRender(const TArgs& AArgs);
+int RunExport(const TArgs& AArgs);
 
 }  // namespace kw::cli

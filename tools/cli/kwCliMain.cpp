@@ -12,6 +12,9 @@ const char* kUsage =
     "usage:\n"
     "  pagelark-cli info   FILE [--pages RANGE] [--password PW] [--warnings]\n"
     "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n"
+    "  pagelark-cli render FILE -o PREFIX [--pages RANGE] [--dpi N | --zoom PCT] [--rotate 0|90|180|270]\n"
+    "                      [--format png|ppm] [--threads N] [--password PW] [--warnings]\n"
+    "  pagelark-cli export FILE (--png DIR [--prefix P] | --tiff FILE) [--zoom PCT] [--password PW]\n"
     "exit status: 0 success, 1 error, 2 usage, 3 wrong or missing password,\n"
     "  4 the document uses a security method Pagelark does not support\n";
 
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
     TArgs args = Parse(argc, argv);
     if (command == "info") return RunInfo(args);
     if (command == "object") return RunObject(args);
+    if (command == "render") return RunRender(args);
+    if (command == "export") return RunExport(args);
     std::cerr << kUsage;
     return ecUsage;
   } catch (const TUsageError& e) {

@@ -1,0 +1,147 @@
+#pragma once
+// The interpreter that paints: paths, clipping, text, images and the
+// transparency features, on a graphics object of the platform's drawing layer.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/kwPDFCustomCommandInterpreter.h"
+#include "engine/render/kwPDFRenderParameters.h"
+#include "engine/render/kwPDFTextFontFace.h"
+#include "platform/fonts/kwFont.h"
+#include "platform/graphics/kwPath.h"
+#include "platform/graphics/kwBitmap.h"
+#include "platform/graphics/kwGraphics.h"
+#include "platform/graphics/kwRegion.h"
+
+namespace kw {
+
+class TkwPDFCustomFont;
+class TkwPDFDocumentImage;
+class TkwPDFType3Font;
+class TkwPDFXFormGroup;
+struct TkwPDFFillPath;
+
+class TkwPDFRenderingInterpreter : public TkwPDFCustomCommandInterpreter {
+public:
+  TkwPDFRenderingInterpreter();
+  ~TkwPDFRenderingInterpreter() override;
+
+  // What went wrong while rendering (one line each, no duplicates).
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
+
+  void ExecuteCommand(const TkwPDFCommandList& ACommands) override;
+  void SaveGraphicsState() override;
+  void RestoreGraphicsState() override;
+  void DrawTransparencyGroup(TkwPDFXForm* AForm) override;
+
+  // Offscreen bitmaps (groups, soft masks) are never larger than the page's
+  // device size; nesting of offscreen renderings stops at this depth.
+  static constexpr int kMaxOffscreenDepth = 8;
+  static constexpr int kMaxType3Depth = 4;
+
+protected:
+  // ---- the graphics object ----
+  // A graphics object for the parameters' canvas (locked until released);
+  // none without a canvas.
+  virtual std::unique_ptr<platform::Graphics> AcquireGraphics();
+  virtual void ReleaseGraphics();
+  // Pixel units, antialiasing, pixel centres at half pixels, smooth images.
+  virtual void InitializeGraphics(platform::Graphics& AGraphics);
+  // What this device paints (an image-only device paints images).
+  virtual bool PaintsVectors() const { return true; }
+
+  // ---- hooks of the interpreter ----
+  void BeginExport() override;
+  void EndExport() override;
+  TkwPointF GetBoundsOffset() const override;
+  void ApplyClip(bool AUseNonzeroWindingRule) override;
+  void DoFillPath(bool AUseNonzeroWindingRule) override;
+  void DoStrokePath() override;
+  void DoDrawString(const TkwPDFStringData& AString) override;
+  void DoDrawImage(TkwPDFObject* AImage) override;
+  void DoDrawInlineImage(const TkwPDFPaintImageCommand& ACommand) override;
+  void DoDrawShading(TkwPDFObject* AShading) override;
+  void DoEndText() override;
+
+  // ---- drawing steps ----
+  // The matrix from user space to the pixels of the current graphics object.
+  platform::Matrix UserToDevice() const;
+  // Runs one drawing step covering ABounds (pixels of the page's device): on
+  // the graphics object directly, or offscreen and composited when the state
+  // has a soft mask or a blend mode the platform cannot do itself.
+  void PaintStep(const platform::RectF& ABounds, const std::function<void(platform::Graphics&)>& ADraw);
+  // Fills a device path with the non-stroking colour (or a brush of the caller).
+  void FillDevicePath(const TkwPDFFillPath& APath);
+  // Draws a decoded image (top row first) into the unit square of user space.
+  // AMask: the image is a stencil whose opaque pixels take the fill colour.
+  void DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth);
+  // Decodes (through the document's image storage) and draws an image.
+  void DrawDocumentImage(TkwPDFDocumentImage& AImage);
+  // A stencil (8-bit coverage, or the alpha of a 32-bit bitmap) in the fill colour.
+  platform::Bitmap ColorizeMask(const platform::Bitmap& AMask) const;
+  platform::Argb FillColor() const;
+  // The fill (or stroke) colour is a pattern, which paints through the pattern's own drawing.
+  bool IsPatternColor(bool AStroking) const;
+  platform::Argb StrokeColor() const;
+  void AddWarning(const std::string& AText);
+
+  platform::Graphics* FGraphics = nullptr;
+  // Maps page-device pixels onto the current graphics object (a translation
+  // while painting offscreen).
+  platform::Matrix FGraphicsBase;
+
+private:
+  struct TClipState;
+  // The effective clip: the page rectangle and the current clip.
+  void UpdateClip();
+  platform::RectF ClipBounds() const;
+  std::optional<platform::Rect> OffscreenRect(const platform::RectF& ABounds) const;
+  // Renders into a new transparent bitmap covering ARect (page-device pixels).
+  platform::Bitmap RenderOffscreen(const platform::Rect& ARect, const std::function<void()>& ADraw);
+  // The soft mask of the current state as one byte per pixel of ARect; empty when none.
+  std::vector<uint8_t> RenderSoftMask(const platform::Rect& ARect);
+  // Draws an offscreen bitmap at ARect with the state's alpha, soft mask and blend mode.
+  void Composite(platform::Bitmap& ABitmap, const platform::Rect& ARect, double AAlpha, bool AApplySoftMask);
+  bool NeedsOffscreen() const;
+  // Renders AForm's content with this interpreter's page geometry on AGraphics
+  // (a nested renderer for masks and groups).
+  void RenderFormOn(platform::Graphics& AGraphics, const platform::Matrix& ABase, TkwPDFXForm* AForm,
+                    const TkwPDFTransformationMatrix& ACtm, bool AResetTransparency);
+  void StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth, platform::Argb AColor);
+
+  // text
+  const TkwPDFTextFontFace* FaceFor(TkwPDFCustomFont* AFont);
+  void DrawType3String(TkwPDFType3Font& AFont, const TkwPDFStringData& AString);
+  // Strokes a path given in user space with the state's pen.
+  void StrokeUserPath(const platform::Path& APath);
+
+  std::unique_ptr<platform::Graphics> FOwnedGraphics;
+  bool FCanvasLocked = false;
+  std::optional<platform::Region> FCurrentClip;  // page-device pixels; none: unclipped
+  std::vector<std::optional<platform::Region>> FClipStack;
+  const void* FAppliedClip = nullptr;  // the region node last given to the graphics object
+  std::optional<platform::Path> FTextClip;  // glyph outlines collected by the clipping text modes
+  std::map<const TkwPDFCustomFont*, TkwPDFTextFontFace> FFaces;
+  std::vector<std::string> FWarnings;
+  // The soft mask last rendered (page-device pixels), reused while the mask
+  // and its matrix stay; a second use renders it for the whole page.
+  struct TMaskCache {
+    TkwPDFSoftMaskRef Mask;  // held, so that its address names it
+    TkwPDFTransformationMatrix Matrix;
+    platform::Rect Rect;
+    std::vector<uint8_t> Values;
+  } FMaskCache;
+  std::vector<uint8_t> RenderSoftMaskArea(const platform::Rect& ARect);
+  // Inside a knockout group: each element replaces what the group holds under it.
+  bool FKnockout = false;
+  platform::CompositionMode CompositionForState() const;
+  int FOffscreenDepth = 0;
+  int FType3Depth = 0;
+  std::vector<const TkwPDFType3Font*> FType3Fonts;
+};
+
+}  // namespace kw

@@ -1,0 +1,192 @@
+// Text of the rendering interpreter: glyph runs through the drawable font of
+// each font, the stroking and clipping text modes through glyph outlines,
+// and Type 3 glyph procedures.
+#include <cmath>
+
+#include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/fonts/kwPDFType3Font.h"
+#include "engine/render/kwPDFGraphicsPathBuilder.h"
+#include "engine/render/kwPDFRenderingInterpreter.h"
+#include "platform/fonts/kwGlyphOutlines.h"
+
+namespace kw {
+namespace {
+
+using TMatrix = TkwPDFTransformationMatrix;
+using platform::Matrix;
+
+bool Fills(TkwPDFTextRenderingMode M) {
+  using T = TkwPDFTextRenderingMode;
+  return M == T::trmFill || M == T::trmFillAndStroke || M == T::trmFillAndClip || M == T::trmFillStrokeAndClip;
+}
+bool Strokes(TkwPDFTextRenderingMode M) {
+  using T = TkwPDFTextRenderingMode;
+  return M == T::trdStroke || M == T::trmFillAndStroke || M == T::trmStrokeAndClip || M == T::trmFillStrokeAndClip;
+}
+bool Clips(TkwPDFTextRenderingMode M) { return int(M) >= int(TkwPDFTextRenderingMode::trmFillAndClip); }
+
+}  // namespace
+
+const TkwPDFTextFontFace* TkwPDFRenderingInterpreter::FaceFor(TkwPDFCustomFont* AFont) {
+  auto it = FFaces.find(AFont);
+  if (it == FFaces.end()) it = FFaces.emplace(AFont, kwResolveFontFace(*AFont)).first;
+  return it->second.Font().IsNull() ? nullptr : &it->second;
+}
+
+void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
+  if (!FGraphics || IsCanceled() || AString.Characters.empty()) return;
+  TkwPDFTextState& ts = TextState();
+  auto* font = dynamic_cast<TkwPDFCustomFont*>(ts.FFont.get());
+  if (!font) return;
+  if (auto* type3 = dynamic_cast<TkwPDFType3Font*>(font)) {
+    if (PaintsVectors()) DrawType3String(*type3, AString);
+    return;
+  }
+  TkwPDFTextRenderingMode mode = ts.FRenderingMode;
+  if (!PaintsVectors() && !Clips(mode)) return;
+  double hscale = ts.FFontSize * ts.FHorizontalScaling / 100;
+  if (hscale == 0 || ts.FFontSize == 0 || !std::isfinite(hscale)) return;
+  const TkwPDFTextFontFace* face = FaceFor(font);
+  if (!face) {
+    AddWarning("no font can draw " + font->BaseFont());
+    return;
+  }
+  // Glyph space (one em per unit, y down) to text space, user space and the device.
+  TMatrix glyph = TMatrix::Multiply(TMatrix(1, 0, 0, -1, 0, 0), ts.TextSpaceMatrix());
+  TMatrix toUser = TMatrix::Multiply(glyph, ts.FTextMatrix);
+  Matrix userToDevice = UserToDevice();
+  Matrix toDevice = TkwPDFGraphicsPathBuilder::ToMatrix(toUser) * userToDevice;
+  if (!std::isfinite(toDevice.Determinant()) || toDevice.Determinant() == 0) return;
+
+  size_t n = AString.Characters.size();
+  std::vector<uint16_t> all;
+  bool glyphIndices = kwGetTextCodes(*face, AString.Characters, all);
+  std::vector<uint16_t> codes;
+  std::vector<double> positions;
+  codes.reserve(n);
+  positions.reserve(n);
+  double x = 0;
+  for (size_t i = 0; i < n && i < all.size(); ++i) {
+    // A substitute's space or missing character draws nothing.
+    if (glyphIndices || (all[i] != u' ' && all[i] != 0)) {
+      codes.push_back(all[i]);
+      positions.push_back(x / hscale);
+    }
+    x += i < AString.Advances.size() ? AString.Advances[i] : 0;
+  }
+  if (codes.empty()) return;
+  platform::GlyphRun run;
+  run.Codes = codes;
+  run.Positions = positions;
+  run.GlyphIndices = glyphIndices;
+  run.Color = FillColor();
+  // The run's device bounds: its advance and about one em above and below the baseline.
+  double width = std::max(1.0, x / hscale) + 1;
+  platform::RectF em{-0.5, -1.5, width + 0.5, 2.5};
+  platform::PointF corners[4] = {toDevice.Map({em.Left(), em.Top()}), toDevice.Map({em.Right(), em.Top()}),
+                                 toDevice.Map({em.Right(), em.Bottom()}), toDevice.Map({em.Left(), em.Bottom()})};
+  double l = corners[0].X, r = l, t = corners[0].Y, b = t;
+  for (auto& p : corners) l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
+  platform::RectF bounds{l, t, r - l, b - t};
+
+  if (PaintsVectors() && Fills(mode) && !IsPatternColor(false)) {
+    PaintStep(bounds, [&](platform::Graphics& G) {
+      G.SetTransform(toDevice * FGraphicsBase);
+      G.DrawGlyphs(face->Font(), run);
+      G.SetTransform(FGraphicsBase);
+    });
+  }
+  if ((PaintsVectors() && Strokes(mode)) || Clips(mode)) {
+    platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
+    if (PaintsVectors() && Strokes(mode) && !IsPatternColor(true)) {
+      platform::Path user = outline;
+      user.Transform(TkwPDFGraphicsPathBuilder::ToMatrix(toUser));
+      StrokeUserPath(user);
+    }
+    if (Clips(mode)) {
+      outline.Transform(toDevice);
+      if (!FTextClip) FTextClip.emplace(platform::FillMode::Winding);
+      FTextClip->AddPath(outline);
+    }
+  }
+}
+
+void TkwPDFRenderingInterpreter::StrokeUserPath(const platform::Path& APath) {
+  const TkwPDFGraphicsStateParameters& p = *FGraphicsState->FParameters;
+  Matrix m = UserToDevice();
+  double scale = std::sqrt(std::fabs(m.Determinant()));
+  if (!(scale > 0) || !std::isfinite(scale)) return;
+  platform::Pen pen(StrokeColor(), std::fabs(p.FLineWidth));
+  if (!(pen.Width * scale >= 1)) pen.Width = 0;  // one device pixel
+  pen.Join = p.FLineJoinStyle == 1 ? platform::LineJoin::Round
+             : p.FLineJoinStyle == 2 ? platform::LineJoin::Bevel
+                                     : platform::LineJoin::Miter;
+  pen.MiterLimit = std::max(1.0, p.FMiterLimit);
+  platform::RectF bounds = APath.GetBounds(&m);
+  double grow = pen.Width * scale * pen.MiterLimit + 2;
+  bounds = {bounds.X - grow, bounds.Y - grow, bounds.Width + 2 * grow, bounds.Height + 2 * grow};
+  PaintStep(bounds, [&](platform::Graphics& G) {
+    G.SetTransform(m * FGraphicsBase);
+    G.DrawPath(pen, APath);
+    G.SetTransform(FGraphicsBase);
+  });
+}
+
+void TkwPDFRenderingInterpreter::DoEndText() {
+  if (!FTextClip) return;
+  platform::Region region(*FTextClip);
+  FTextClip.reset();
+  if (FCurrentClip) FCurrentClip->Intersect(region);
+  else FCurrentClip = region;
+  UpdateClip();
+}
+
+void TkwPDFRenderingInterpreter::DrawType3String(TkwPDFType3Font& AFont, const TkwPDFStringData& AString) {
+  // A glyph that shows text of its own font, or nesting beyond the limit, draws nothing.
+  if (FType3Depth >= kMaxType3Depth) return;
+  if (std::find(FType3Fonts.begin(), FType3Fonts.end(), &AFont) != FType3Fonts.end()) return;
+  if (TextState().FRenderingMode == TkwPDFTextRenderingMode::trmInvisible) return;
+  const auto& procs = AFont.CharProcs();
+  TMatrix fontMatrix = AFont.Matrix().IsNull() ? TMatrix(0.001f, 0, 0, 0.001f, 0, 0) : AFont.Matrix();
+  TkwPDFTextState& ts = TextState();
+  TMatrix textMatrix = ts.FTextMatrix, lineMatrix = ts.FTextLineMatrix;
+  TMatrix textSpace = ts.TextSpaceMatrix();
+  TMatrix ctm = TransformMatrix();
+  double x = 0;
+  FType3Fonts.push_back(&AFont);
+  ++FType3Depth;
+  for (size_t i = 0; i < AString.Characters.size(); ++i) {
+    if (IsCanceled()) break;
+    auto it = procs.find(AFont.GetGlyphName(int32_t(AString.Characters[i].Code)));
+    if (it != procs.end() && it->second) {
+      TMatrix at = TMatrix::Multiply(TMatrix::CreateTranslate(float(x), 0), textMatrix);
+      TMatrix glyph = TMatrix::Multiply(TMatrix::Multiply(TMatrix::Multiply(fontMatrix, textSpace), at), ctm);
+      SaveGraphicsState();
+      FGraphicsState->FTransformMatrix = glyph;
+      // A procedure's unmatched Q stops at its own level.
+      size_t savedLock = FGraphicsStateStackLock;
+      FGraphicsStateStackLock = GraphicsStateStackDepth();
+      auto finish = [&] {
+        while (GraphicsStateStackDepth() > FGraphicsStateStackLock) RestoreGraphicsState();
+        FGraphicsStateStackLock = savedLock;
+        RestoreGraphicsState();
+      };
+      try {
+        if (glyph.Determinant() != 0) ExecuteCommand(*it->second);
+      } catch (...) {
+        finish();
+        --FType3Depth;
+        FType3Fonts.pop_back();
+        throw;
+      }
+      finish();
+      TextState().FTextMatrix = textMatrix;
+      TextState().FTextLineMatrix = lineMatrix;
+    }
+    x += i < AString.Advances.size() ? AString.Advances[i] : 0;
+  }
+  --FType3Depth;
+  FType3Fonts.pop_back();
+}
+
+}  // namespace kw

@@ -1,0 +1,145 @@
+// pagelark-cli render: pages to PNG or PPM files named like pdftoppm's,
+// rendered in parallel with one device per thread.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/model/kwPDFPage.h"
+#include "engine/document/kwPDFDocumentExport.h"
+#include "platform/graphics/kwPaintThreads.h"
+#include "platform/imaging/kwImageEncoders.h"
+#include "tools/cli/kwCli.h"
+
+namespace kw::cli {
+namespace {
+
+double ParseNumber(const TArgs& AArgs, const std::string& AName, double ADefault, double AMin, double AMax) {
+  if (!AArgs.Has(AName)) return ADefault;
+  std::string text = AArgs.Get(AName);
+  try {
+    size_t used = 0;
+    double v = std::stod(text, &used);
+    if (used == text.size() && std::isfinite(v) && v >= AMin && v <= AMax) return v;
+  } catch (const std::exception&) {
+  }
+  throw TUsageError{"bad value for " + AName + ": " + text};
+}
+
+// Writes a binary PPM straight from the premultiplied 32-bit page (opaque).
+void WritePpm(const platform::Bitmap& ABitmap, const std::string& APath) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "wb"), std::fclose);
+  if (!file) throw std::runtime_error("cannot write " + APath);
+  int w = ABitmap.Width(), h = ABitmap.Height();
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", w, h);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    // Four pixels (0xAARRGGBB words) become twelve bytes R G B in three stores.
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(ABitmap.ScanLine(y));
+    uint8_t* out = row.data();
+    int x = 0;
+    for (; x + 4 <= w; x += 4, out += 12) {
+      if ((src[x] & src[x + 1] & src[x + 2] & src[x + 3]) == 0xFFFFFFFFu) {
+        std::memset(out, 0xFF, 12);  // white, most of a page
+        continue;
+      }
+      uint32_t q0 = __builtin_bswap32(src[x]) >> 8, q1 = __builtin_bswap32(src[x + 1]) >> 8;
+      uint32_t q2 = __builtin_bswap32(src[x + 2]) >> 8, q3 = __builtin_bswap32(src[x + 3]) >> 8;
+      uint32_t words[3] = {q0 | (q1 << 24), (q1 >> 8) | (q2 << 16), (q2 >> 16) | (q3 << 8)};
+      std::memcpy(out, words, 12);
+    }
+    for (; x < w; ++x, out += 3) {
+      uint32_t p = src[x];
+      out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
+    }
+    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size())
+      throw std::runtime_error("cannot write " + APath);
+  }
+}
+
+TkwPDFRotationAngle RotationOption(const TArgs& AArgs) {
+  std::string r = AArgs.Get("--rotate", "0");
+  if (r == "0") return TkwPDFRotationAngle::ra0;
+  if (r == "90") return TkwPDFRotationAngle::raMinus90;  // clockwise, as the page's own Rotate
+  if (r == "180") return TkwPDFRotationAngle::ra180;
+  if (r == "270") return TkwPDFRotationAngle::raPlus90;
+  throw TUsageError{"bad value for --rotate: " + r};
+}
+
+}  // namespace
+
+int RunRender(const TArgs& AArgs) {
+  if (!AArgs.Has("-o")) throw TUsageError{"render needs -o PREFIX"};
+  std::string prefix = AArgs.Get("-o");
+  if (AArgs.Has("--dpi") && AArgs.Has("--zoom")) throw TUsageError{"--dpi and --zoom exclude each other"};
+  double dpi = AArgs.Has("--zoom") ? ParseNumber(AArgs, "--zoom", 100, 1, 10000) * 72 / 100
+                                   : ParseNumber(AArgs, "--dpi", 150, 1, 7200);
+  std::string format = AArgs.Get("--format", "png");
+  if (format != "png" && format != "ppm") throw TUsageError{"bad value for --format: " + format};
+  TkwPDFRotationAngle angle = RotationOption(AArgs);
+  int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
+  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  int count = document->PageCount();
+  std::vector<int> pages = SelectedPages(AArgs, count);
+  int digits = int(std::to_string(std::max(count, 1)).size());
+  if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
+  bool warnings = AArgs.Has("--warnings");
+
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::string failure;
+  platform::RunPaintJobs(std::min<int>(threads, std::max<size_t>(pages.size(), 1)), [&](int) {
+    platform::Bitmap bitmap;  // one page buffer per thread, reused
+    for (size_t i = next++; i < pages.size(); i = next++) {
+      int index = pages[i];
+      char number[16];
+      std::snprintf(number, sizeof number, "%0*d", digits, index + 1);
+      std::string path = prefix + "-" + number + "." + format;
+      std::vector<std::string> notes;
+      try {
+        TkwPDFPage* page = document->Pages().Items(index);
+        if (!page) throw std::runtime_error("no page " + std::to_string(index + 1));
+        TkwPDFDocumentExport::RenderPageAtScale(*page, dpi / 72.0 * page->UserUnit(), angle, bitmap, nullptr, &notes);
+        if (format == "ppm") WritePpm(bitmap, path);
+        else if (!platform::WriteFileBytes(path, platform::EncodePng(bitmap.ConvertTo(platform::PixelFormat::Rgb32))))
+          throw std::runtime_error("cannot write " + path);
+      } catch (const std::exception& e) {
+        std::lock_guard guard(lock);
+        if (failure.empty()) failure = "page " + std::to_string(index + 1) + ": " + e.what();
+      }
+      if (warnings && !notes.empty()) {
+        std::lock_guard guard(lock);
+        for (const std::string& n : notes) std::cerr << "page " << index + 1 << ": " << n << "\n";
+      }
+    }
+  });
+  if (!failure.empty()) {
+    std::cerr << failure << "\n";
+    return ecError;
+  }
+  return ecOK;
+}
+
+int RunExport(const TArgs& AArgs) {
+  bool png = AArgs.Has("--png"), tiff = AArgs.Has("--tiff");
+  if (png == tiff) throw TUsageError{"export needs one of --png DIR and --tiff FILE"};
+  double zoom = ParseNumber(AArgs, "--zoom", 100, 10, 500) / 100;
+  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
+  if (png) {
+    TkwPDFDocumentExport::ExportToBitmaps(*document, AArgs.Get("--png"), AArgs.Get("--prefix", "Image_"), zoom,
+                                          TkwPDFRotationAngle::ra0);
+    return ecOK;
+  }
+  if (!TkwPDFDocumentExport::ExportToTIFF(*document, AArgs.Get("--tiff"), zoom, TkwPDFRotationAngle::ra0)) {
+    std::cerr << "cannot write " << AArgs.Get("--tiff") << "\n";
+    return ecError;
+  }
+  return ecOK;
+}
+
+}  // namespace kw::cli
