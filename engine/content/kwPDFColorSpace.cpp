@@ -147,7 +147,7 @@ TkwPDFColorSpaceRef TkwPDFColorSpaceFactory::CreateColorSpace(const std::string&
   if (NeedsParameters(AName)) {
     // A resource may carry the family's name; otherwise the space is malformed.
     if (TkwPDFColorSpaceRef space = FromResources(AName, AResources)) return space;
-    U::Abort();
+    throw EkwPDFAbortException();
   }
   if (TkwPDFColorSpaceRef space = CreateFamily(AName)) return space;
   return FromResources(AName, AResources);
