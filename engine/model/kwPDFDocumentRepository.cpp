@@ -339,19 +339,19 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
 namespace kw {
 
 TkwPDFObject* TkwPDFDocumentRepository::Parent() {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (!FParent) FParent = new TkwPDFDocumentRepositoryParent(this);
   return FParent.get();
 }
 
 TkwPDFObject* TkwPDFDocumentRepository::TryGetResolvedObject(int32_t ANumber) const {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   auto it = FResolved.find(ANumber);
   return it == FResolved.end() ? nullptr : it->second.get();
 }
 
 void TkwPDFDocumentRepository::SetResolvedObject(int32_t ANumber, TkwPDFObject* AObject) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (AObject)
     FResolved[ANumber] = AObject;
   else
@@ -359,7 +359,7 @@ void TkwPDFDocumentRepository::SetResolvedObject(int32_t ANumber, TkwPDFObject* 
 }
 
 void TkwPDFDocumentRepository::HoldObject(TkwPDFObject* AObject) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   FObjectHolder.emplace_back(AObject);
 }
 
@@ -367,7 +367,7 @@ TkwPDFRef<TkwPDFResources> TkwPDFDocumentRepository::CreateResources(TkwPDFBase*
   TkwPDFDictionary* dict = kwAsDictionary(ResolveReference(AValue));
   if (!dict) return nullptr;
   int32_t number = kwAsReference(AValue) ? kwAsReference(AValue)->Number() : kwInvalidValue;
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (TkwPDFUtils::IsIntegerValid(number)) {
     auto it = FSharedResources.find(number);
     if (it != FSharedResources.end()) return it->second;
@@ -379,7 +379,7 @@ TkwPDFRef<TkwPDFResources> TkwPDFDocumentRepository::CreateResources(TkwPDFBase*
 }
 
 bool TkwPDFDocumentRepository::IsSharedResources(const TkwPDFResources* AResources) const {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   for (auto& [n, r] : FSharedResources)
     if (r.get() == AResources) return true;
   return false;
@@ -398,14 +398,14 @@ void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>
 
 TkwPDFDocumentService* TkwPDFDocumentRepository::GetService(
     const std::string& AKey, const std::function<std::unique_ptr<TkwPDFDocumentService>()>& ACreate) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   auto& service = FServices[AKey];
   if (!service) service = ACreate();
   return service.get();
 }
 
 void TkwPDFDocumentRepository::ClearModel() {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   FServices.clear();
   for (auto& [number, object] : FResolved) object->ReleaseLinks();
   FSharedResources.clear();
