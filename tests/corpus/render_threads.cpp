@@ -17,6 +17,8 @@
 
 #include "../render/kwRecordingInterpreter.h"
 #include "engine/document/kwPDFDocument.h"
+#include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFResources.h"
 #include "support/kwPDFTemplate.h"
 
 namespace {
@@ -49,6 +51,7 @@ TEST(CorpusThreads, FourThreadsRecordWhatOneThreadRecords) {
   const int pageLimit = kwtest::CorpusFull() ? INT32_MAX : 16;
   int documents = 0, pages = 0;
   size_t records = 0;
+  int sharedObjects = 0;
   for (const char* name : kDocuments) {
     const std::string path = dir + "/" + name;
     // Four threads first, over a fresh document, so that fonts, forms,
@@ -76,6 +79,22 @@ TEST(CorpusThreads, FourThreadsRecordWhatOneThreadRecords) {
       });
     for (std::thread& thread : threads) thread.join();
 
+    // A numbered font or XObject is one model object, whichever page and
+    // thread made it first: every page's entry holds the object published
+    // in the repository.
+    for (int i = 0; i < count; ++i) {
+      kw::TkwPDFResources* resources = shared.PageInfo(i)->Resources();
+      if (!resources) continue;
+      for (kw::TkwPDFObjectList* list : {&resources->Fonts(), &resources->XObjects()})
+        for (const auto& [key, entry] : list->Entries()) {
+          kw::TkwPDFObject* object = list->Get(key);
+          if (!object || !kw::TkwPDFUtils::IsIntegerValid(object->Number())) continue;
+          EXPECT_EQ(object, shared.Repository().TryGetResolvedObject(object->Number()))
+              << name << " page " << i + 1 << " /" << key;
+          ++sharedObjects;
+        }
+    }
+
     // The reference: one thread, a document of its own.
     kw::TkwPDFDocument single;
     ASSERT_NO_THROW(single.LoadFromFile(path)) << name;
@@ -91,8 +110,10 @@ TEST(CorpusThreads, FourThreadsRecordWhatOneThreadRecords) {
     ++documents;
     pages += count;
   }
-  std::printf("%d documents, %d pages, %zu device calls per run, %d threads\n", documents, pages, records, kThreads);
+  std::printf("%d documents, %d pages, %zu device calls per run, %d threads, %d shared objects\n", documents, pages,
+              records, kThreads, sharedObjects);
   EXPECT_EQ(documents, static_cast<int>(std::size(kDocuments)));
   EXPECT_GE(pages, 80);
   EXPECT_GE(records, 5000u);
+  EXPECT_GE(sharedObjects, 100);
 }
