@@ -27,8 +27,8 @@ TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData) : FFile(s
 TkwPDFDocumentRepository::~TkwPDFDocumentRepository() { Clear(); }
 
 void TkwPDFDocumentRepository::Clear() {
+  ClearModel();  // before the lock: see ClearModel
   std::lock_guard lock(FLock);
-  ClearModel();
   TkwPDFCustomRepository::Clear();
   FOriginal.clear();
   FXReferences.clear();
@@ -91,10 +91,10 @@ void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCall
 }
 
 void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  ClearModel();  // before the lock: see ClearModel
   std::lock_guard lock(FLock);
   TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
   Guarded([&] {
-    ClearModel();
     FOriginal.clear();
     Recover();
     if (accepted && IsEncrypted())
@@ -405,13 +405,22 @@ TkwPDFDocumentService* TkwPDFDocumentRepository::GetService(
 }
 
 void TkwPDFDocumentRepository::ClearModel() {
-  std::lock_guard lock(FLock);
-  FServices.clear();
-  for (auto& [number, object] : FResolved) object->ReleaseLinks();
-  FSharedResources.clear();
-  FResolved.clear();
-  FObjectHolder.clear();
-  FCatalog = nullptr;
+  // Forms drop their command lists under the form lock, which a renderer
+  // takes before this lock (it builds a form's commands, which resolves
+  // resources): the links are released after this lock is let go.
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> resolved;
+  std::vector<TkwPDFRef<TkwPDFObject>> held;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> shared;
+  std::unordered_map<std::string, std::unique_ptr<TkwPDFDocumentService>> services;
+  {
+    std::lock_guard lock(FLock);
+    services.swap(FServices);
+    resolved.swap(FResolved);
+    held.swap(FObjectHolder);
+    shared.swap(FSharedResources);
+    FCatalog = nullptr;
+  }
+  for (auto& [number, object] : resolved) object->ReleaseLinks();
 }
 
 }  // namespace kw
