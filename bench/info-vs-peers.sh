@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times `pagelark-cli info` against `qpdf --show-npages` and `mutool info` on
-# the largest documents of the corpus and prints the ratios (peer / ours:
-# above 1 means we are faster). Needs hyperfine; not a test.
+# Times `pagelark-cli info` against `pdfinfo`, `qpdf --show-npages` and
+# `mutool info` on the largest documents of the corpus and prints the ratios
+# (ours / peer: below 1 means we are faster). Needs hyperfine; not a test.
 #   bench/info-vs-peers.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,16 +19,21 @@ trap 'rm -rf "$tmp"' EXIT
 find "$CORPUS" -name '*.pdf' -not -path '*/encryption/*' -not -path '*/malformed/*' -printf '%s %p\n' |
   sort -rn | awk '{print $2}' | while read -r f; do
     qpdf --show-npages "$f" >/dev/null 2>&1 && mutool info "$f" >/dev/null 2>&1 && echo "$f"
-  done | head -n "$COUNT" > "$tmp/files"
+  done > "$tmp/all" || true
+head -n "$COUNT" "$tmp/all" > "$tmp/files"
 
-printf '%-60s %10s %10s %10s %8s %8s\n' file ours_ms qpdf_ms mutool_ms qpdf/us mutool/us
+# Wall-clock means, and the ratio of CPU time (user + system) to pdfinfo's,
+# which a loaded machine disturbs less.
+printf '%-45s %9s %9s %9s %9s %8s %8s %8s %8s\n' file ours_ms pdfinfo qpdf mutool us/pdfi us/qpdf us/mutool cpu/pdfi
 while read -r f; do
   hyperfine -N --warmup 2 --runs 10 --export-json "$tmp/r.json" \
-    "$CLI info $f" "qpdf --show-npages $f" "mutool info $f" >/dev/null 2>&1
+    "$CLI info $f" "pdfinfo $f" "qpdf --show-npages $f" "mutool info $f" >/dev/null 2>&1
   python3 - "$tmp/r.json" "$f" <<'PY'
 import json, sys, os
 r = json.load(open(sys.argv[1]))["results"]
-ours, qpdf, mutool = (x["mean"] * 1000 for x in r)
-print(f"{os.path.basename(sys.argv[2])[:60]:60s} {ours:10.2f} {qpdf:10.2f} {mutool:10.2f} {qpdf/ours:8.2f} {mutool/ours:8.2f}")
+ours, pdfinfo, qpdf, mutool = (x["mean"] * 1000 for x in r)
+cpu = [x["user"] + x["system"] for x in r]
+print(f"{os.path.basename(sys.argv[2])[:45]:45s} {ours:9.2f} {pdfinfo:9.2f} {qpdf:9.2f} {mutool:9.2f} "
+      f"{ours/pdfinfo:8.2f} {ours/qpdf:8.2f} {ours/mutool:8.2f} {cpu[0]/cpu[1]:8.2f}")
 PY
 done < "$tmp/files"

@@ -1,7 +1,8 @@
 // Copying pages from one document into another: every object reachable from
 // a page is copied into the target's store under new numbers.
-#include <stdexcept>
 #include <algorithm>
+#include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,9 +87,19 @@ private:
     TkwPDFBaseRef copy = Clone(source, 1);
     copy->SetNumber(number);
     copy->SetGeneration(0);
-    FTarget.Add(number, copy.get(), true);
+    Store(number, copy.get());
     return TkwPDFBaseRef(new TkwPDFReference(number, 0));
   }
+
+public:
+  // Puts a copy into the target's store, under the target's lock: other
+  // threads may be loading objects of the target at the same time.
+  void Store(int32_t ANumber, TkwPDFBase* ACopy) {
+    std::lock_guard lock(FTarget.Lock());
+    FTarget.Add(ANumber, ACopy, true);
+  }
+
+private:
 
   static constexpr int kMaxDepth = 200;
   TkwPDFDocumentRepository& FSource;
@@ -131,7 +142,7 @@ void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& 
     if (TkwPDFArray* annots = dict->GetArray("Annots")) copy->Add("Annots", context.Clone(annots, 1).get());
     copy->SetNumber(number);
     copy->SetGeneration(0);
-    Repository().Add(number, copy.get(), true);
+    context.Store(number, copy.get());
     pages.CreatePage(&pages, copy.get(), number);
     pages.Move(pages.Count() - 1, target++);
   }

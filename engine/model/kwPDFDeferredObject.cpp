@@ -13,6 +13,18 @@ TkwPDFDeferredObject::TkwPDFDeferredObject(TkwPDFObject* AParent, TkwPDFObject* 
 }
 
 TkwPDFObject* TkwPDFDeferredObject::ResolvedObject() {
+  {
+    std::lock_guard lock(FLock);
+    if (FResolvedObject || FResolveFailed) return FResolvedObject.get();
+  }
+  // Making the object runs under the repository lock, taken before this
+  // entry's own lock: the look-up of an object already made for the same
+  // number, the making and the publishing in the repository are one step, so
+  // two pages that share a font get one font object. Making an object may
+  // resolve other entries on the same thread (the lock is recursive).
+  std::unique_lock<std::recursive_mutex> creating;
+  if (TkwPDFDocumentRepository* repository = GetRepository())
+    creating = std::unique_lock<std::recursive_mutex>(repository->Lock());
   std::lock_guard lock(FLock);
   if (!FResolvedObject && !FResolveFailed) {
     FResolvedObject = Resolve();
@@ -51,9 +63,13 @@ TkwPDFObjectRef TkwPDFDeferredObject::Resolve() {
   const TkwPDFObjectCreator* creator = TkwPDFObjectFactory::GetObjectClass(typeName);
   if (!creator) return nullptr;
   TkwPDFObjectRef object = (*creator)(*repository, Parent(), FInfo, dict);
-  if (object && TkwPDFUtils::IsIntegerValid(FInfo.Number) && object->Number() == FInfo.Number &&
-      !repository->TryGetResolvedObject(FInfo.Number))
+  // Still under the repository lock taken by ResolvedObject, so no other
+  // thread has published an object for this number since the look-up above;
+  // only a nested resolution on this thread may have (the first one wins).
+  if (object && TkwPDFUtils::IsIntegerValid(FInfo.Number) && object->Number() == FInfo.Number) {
+    if (TkwPDFObject* made = repository->TryGetResolvedObject(FInfo.Number)) return TkwPDFObjectRef(made);
     repository->SetResolvedObject(FInfo.Number, object.get());
+  }
   return object;
 }
 

@@ -28,8 +28,8 @@ TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData) : FFile(s
 TkwPDFDocumentRepository::~TkwPDFDocumentRepository() { Clear(); }
 
 void TkwPDFDocumentRepository::Clear() {
+  ClearModel();  // before the lock: see ClearModel
   std::lock_guard lock(FLock);
-  ClearModel();
   TkwPDFCustomRepository::Clear();
   FOriginal.clear();
   FXReferences.clear();
@@ -95,11 +95,11 @@ void TkwPDFDocumentRepository::Open(int AAttemptsLimit, const TkwPDFPasswordCall
 }
 
 void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  ClearModel();  // before the lock: see ClearModel
   std::lock_guard lock(FLock);
   TkwPDFRef<TkwPDFEncryptionInfo> accepted = FEncryptionInfo;
   Guarded([&] {
     FWarnings.Add("Document catalog or page tree unreadable; the file was scanned for objects");
-    ClearModel();
     FOriginal.clear();
     Recover();
     if (accepted && IsEncrypted())
@@ -364,19 +364,19 @@ TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream
 namespace kw {
 
 TkwPDFObject* TkwPDFDocumentRepository::Parent() {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (!FParent) FParent = new TkwPDFDocumentRepositoryParent(this);
   return FParent.get();
 }
 
 TkwPDFObject* TkwPDFDocumentRepository::TryGetResolvedObject(int32_t ANumber) const {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   auto it = FResolved.find(ANumber);
   return it == FResolved.end() ? nullptr : it->second.get();
 }
 
 void TkwPDFDocumentRepository::SetResolvedObject(int32_t ANumber, TkwPDFObject* AObject) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (AObject)
     FResolved[ANumber] = AObject;
   else
@@ -384,7 +384,7 @@ void TkwPDFDocumentRepository::SetResolvedObject(int32_t ANumber, TkwPDFObject* 
 }
 
 void TkwPDFDocumentRepository::HoldObject(TkwPDFObject* AObject) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   FObjectHolder.emplace_back(AObject);
 }
 
@@ -392,7 +392,7 @@ TkwPDFRef<TkwPDFResources> TkwPDFDocumentRepository::CreateResources(TkwPDFBase*
   TkwPDFDictionary* dict = kwAsDictionary(ResolveReference(AValue));
   if (!dict) return nullptr;
   int32_t number = kwAsReference(AValue) ? kwAsReference(AValue)->Number() : kwInvalidValue;
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   if (TkwPDFUtils::IsIntegerValid(number)) {
     auto it = FSharedResources.find(number);
     if (it != FSharedResources.end()) return it->second;
@@ -404,7 +404,7 @@ TkwPDFRef<TkwPDFResources> TkwPDFDocumentRepository::CreateResources(TkwPDFBase*
 }
 
 bool TkwPDFDocumentRepository::IsSharedResources(const TkwPDFResources* AResources) const {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   for (auto& [n, r] : FSharedResources)
     if (r.get() == AResources) return true;
   return false;
@@ -420,20 +420,29 @@ void TkwPDFDocumentRepository::PerformBatchOperation(const std::function<void()>
 
 TkwPDFDocumentService* TkwPDFDocumentRepository::GetService(
     const std::string& AKey, const std::function<std::unique_ptr<TkwPDFDocumentService>()>& ACreate) {
-  std::lock_guard lock(FModelLock);
+  std::lock_guard lock(FLock);
   auto& service = FServices[AKey];
   if (!service) service = ACreate();
   return service.get();
 }
 
 void TkwPDFDocumentRepository::ClearModel() {
-  std::lock_guard lock(FModelLock);
-  FServices.clear();
-  for (auto& [number, object] : FResolved) object->ReleaseLinks();
-  FSharedResources.clear();
-  FResolved.clear();
-  FObjectHolder.clear();
-  FCatalog = nullptr;
+  // Forms drop their command lists under the form lock, which a renderer
+  // takes before this lock (it builds a form's commands, which resolves
+  // resources): the links are released after this lock is let go.
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> resolved;
+  std::vector<TkwPDFRef<TkwPDFObject>> held;
+  std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> shared;
+  std::unordered_map<std::string, std::unique_ptr<TkwPDFDocumentService>> services;
+  {
+    std::lock_guard lock(FLock);
+    services.swap(FServices);
+    resolved.swap(FResolved);
+    held.swap(FObjectHolder);
+    shared.swap(FSharedResources);
+    FCatalog = nullptr;
+  }
+  for (auto& [number, object] : resolved) object->ReleaseLinks();
 }
 
 }  // namespace kw

@@ -71,6 +71,8 @@ public:
   size_t ObjectCount() const { return FReferences.Count(); }
   const TkwBytes& FileData() const { return FFile; }
   TkwPDFDocumentParser& Parser() { return *FParser; }
+  // Held while objects are loaded and while model objects are made, so that a
+  // numbered object becomes one model object however many threads ask for it.
   std::recursive_mutex& Lock() { return FLock; }
 
   // ---- the document model over the store ----
@@ -121,7 +123,8 @@ private:
   TkwBytes FFile;
   TkwPDFRef<TkwPDFDocumentParser> FParser;
   TkwPDFRef<TkwPDFEncryptionInfo> FEncryptionInfo;
-  std::recursive_mutex FLock;
+  // The repository lock: loading objects and making model objects over them.
+  mutable std::recursive_mutex FLock;
   std::unordered_set<int32_t> FLoading;
   std::unordered_map<int32_t, int64_t> FXReferences;
   // The cross-reference entry of every object that has been loaded.
@@ -138,7 +141,6 @@ private:
 
   TkwPDFRef<TkwPDFObject> FParent;
   TkwPDFCatalog* FCatalog = nullptr;  // owned by the document
-  mutable std::recursive_mutex FModelLock;
   std::unordered_map<int32_t, TkwPDFRef<TkwPDFObject>> FResolved;
   std::vector<TkwPDFRef<TkwPDFObject>> FObjectHolder;
   std::unordered_map<int32_t, TkwPDFRef<TkwPDFResources>> FSharedResources;
