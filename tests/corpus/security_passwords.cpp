@@ -48,9 +48,9 @@ TEST(CorpusSecurity, PasswordsOpenAndWrongOnesFail) {
     sampled += kSample.count(entry.Path);
     const std::string path = dir + "/" + entry.Path;
     if (entry.Passwords.empty()) {
-      // Not encrypted, or a handler we do not support: a clean failure at most.
+      // Not encrypted (0), or a security handler we do not support (4).
       const int rc = Info(path, nullptr);
-      EXPECT_TRUE(rc == 0 || rc == 3) << entry.Path << " " << rc;
+      EXPECT_TRUE(rc == 0 || rc == 4) << entry.Path << " " << rc;
       continue;
     }
     ++files;

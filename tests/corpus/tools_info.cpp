@@ -28,7 +28,8 @@ TEST(CorpusInfo, PageCountsAgreeWithTheManifest) {
     if (!password.empty()) args.insert(args.end(), {"--password", password});
     auto info = kwtest::RunCommand(args, 60);
     EXPECT_EQ(info.Signal, 0) << entry.Path;
-    EXPECT_TRUE(info.ExitCode == 0 || info.ExitCode == 1 || info.ExitCode == 3) << entry.Path;
+    // 3: wrong or missing password; 4: a security handler we do not support.
+    EXPECT_TRUE(info.ExitCode == 0 || info.ExitCode == 1 || info.ExitCode == 3 || info.ExitCode == 4) << entry.Path;
     if (info.ExitCode == 0) {
       // Every document that opens says how much was repaired; damaged ones mostly something.
       size_t at = info.Output.find("Warnings: ");

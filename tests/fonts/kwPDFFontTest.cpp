@@ -202,7 +202,8 @@ TEST(Fonts, NamesSymbolicEncodingsAndFontsThatAreNotMade) {
   EXPECT_EQ(TextOf(zapf->DecodeString({0x21})), u"\x2701");
 
   EXPECT_EQ(f.Resources->GetFont("NoBase"), nullptr);
-  EXPECT_EQ(f.Resources->GetFont("NoDesc"), nullptr);
+  // A composite font without a CID font under it is an unknown font: it exists, shows nothing.
+  EXPECT_NE(dynamic_cast<TkwPDFUnknownFont*>(f.Resources->GetFont("NoDesc")), nullptr);
   // A font shared under two names is one object.
   EXPECT_EQ(f.Resources->GetFont("Helv"), f.Resources->GetFont("Helv"));
 }
