@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/kwScopeGuard.h"
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/base/kwPDFUtils.h"
 
@@ -64,13 +65,8 @@ TkwPDFDecodedImageRef TkwPDFImageDataStorage::Get(TkwPDFDocumentImage& AImage,
   } else if (!ReserveBudget(estimate)) {
     error = "decoding the image needs " + std::to_string(estimate >> 20) + " MB, above the document's budget";
   } else {
-    try {
-      data = TkwPDFImageDecoder::Decode(AImage, size, error);
-    } catch (...) {
-      ReleaseBudget(estimate);
-      throw;
-    }
-    ReleaseBudget(estimate);
+    TkwScopeGuard release([&] { ReleaseBudget(estimate); });
+    data = TkwPDFImageDecoder::Decode(AImage, size, error);
   }
   if (!data) AddWarning(AImage, error);
   if (cached) Store(AImage, data, size);

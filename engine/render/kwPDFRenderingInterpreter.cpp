@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/kwScopeGuard.h"
 #include "engine/render/kwPDFGraphicsPathBuilder.h"
 #include "engine/render/kwPDFImageBlender.h"
 #include "engine/content/kwPDFPatternColorSpace.h"
@@ -109,13 +110,13 @@ std::unique_ptr<platform::Graphics> TkwPDFRenderingInterpreter::AcquireGraphics(
   if (!parameters || !parameters->Canvas) return nullptr;
   parameters->Canvas->Lock();
   FCanvasLocked = true;
-  try {
-    return parameters->Canvas->CreateGraphics(parameters->Rect);
-  } catch (...) {
-    parameters->Canvas->Unlock();
-    FCanvasLocked = false;
-    throw;
-  }
+  TkwScopeGuard unlock(
+      [&] {
+        parameters->Canvas->Unlock();
+        FCanvasLocked = false;
+      },
+      kwOnFailure);
+  return parameters->Canvas->CreateGraphics(parameters->Rect);
 }
 
 void TkwPDFRenderingInterpreter::ReleaseGraphics() {
@@ -290,20 +291,16 @@ platform::Bitmap TkwPDFRenderingInterpreter::RenderOffscreen(const platform::Rec
   FGraphicsBase = Matrix::Translation(-ARect.X, -ARect.Y);
   FAppliedClip = nullptr;
   ++FOffscreenDepth;
-  auto restore = [&] {
-    --FOffscreenDepth;
-    FGraphics = savedGraphics;
-    FGraphicsBase = savedBase;
-    FAppliedClip = savedClip;
-  };
-  try {
+  {
+    TkwScopeGuard restore([&] {
+      --FOffscreenDepth;
+      FGraphics = savedGraphics;
+      FGraphicsBase = savedBase;
+      FAppliedClip = savedClip;
+    });
     UpdateClip();
     ADraw();
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
   // The clip may have changed inside (a group's own clips end with it).
   const void* key = FCurrentClip ? static_cast<const void*>(FCurrentClip->GetNode().get())
                                  : static_cast<const void*>(&FPageClippingRect);
@@ -331,15 +328,13 @@ void TkwPDFRenderingInterpreter::PaintStep(const RectF& ABounds,
   TkwPDFSoftMaskRef mask = p.FSoftMask;
   p.FSoftMask = nullptr;
   platform::Bitmap bitmap;
-  try {
+  {
+    TkwScopeGuard restore([&] {
+      p.FBlendMode = mode;
+      p.FSoftMask = mask;
+    });
     bitmap = RenderOffscreen(*rect, [&] { ADraw(*FGraphics); });
-  } catch (...) {
-    p.FBlendMode = mode;
-    p.FSoftMask = mask;
-    throw;
   }
-  p.FBlendMode = mode;
-  p.FSoftMask = mask;
   if (IsCanceled()) return;
   Composite(bitmap, *rect, 1.0, true);
 }
@@ -403,14 +398,13 @@ void TkwPDFRenderingInterpreter::RenderFormOn(platform::Graphics& AGraphics, con
   nested.FGraphicsBase = ABase;
   if (!ACtm.IsNull()) nested.FGraphicsState->FTransformMatrix = ACtm;
   nested.UpdateClip();
-  try {
+  {
+    TkwScopeGuard detach([&] {
+      nested.FParameters = nullptr;
+      nested.FGraphics = nullptr;
+    });
     nested.DrawForm(AForm);
-  } catch (...) {
-    nested.FParameters = nullptr;
-    throw;
   }
-  nested.FParameters = nullptr;
-  nested.FGraphics = nullptr;
   for (const std::string& w : nested.FWarnings) AddWarning(w);
 }
 
@@ -492,26 +486,18 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
   if (!rect) return;
   SaveGraphicsState();
   platform::Bitmap bitmap;
-  try {
+  {
+    TkwScopeGuard restoreState([&] { RestoreGraphicsState(); });
     // Inside, the group starts opaque, Normal and unmasked.
     TkwPDFGraphicsStateParameters& inner = *FGraphicsState->FParameters;
     inner.FNonStrokingColorAlpha = inner.FStrokingColorAlpha = 1;
     inner.FBlendMode = TkwPDFBlendMode::bmNormal;
     inner.FSoftMask = nullptr;
-    bool savedKnockout = FKnockout;
+    const bool savedKnockout = FKnockout;
     FKnockout = knockout;
-    try {
-      bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
-    } catch (...) {
-      FKnockout = savedKnockout;
-      throw;
-    }
-    FKnockout = savedKnockout;
-  } catch (...) {
-    RestoreGraphicsState();
-    throw;
+    TkwScopeGuard restoreKnockout([&] { FKnockout = savedKnockout; });
+    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
   }
-  RestoreGraphicsState();
   if (IsCanceled()) return;
   Composite(bitmap, *rect, alpha, true);
 }

@@ -14,7 +14,7 @@ namespace kw::platform {
 
 enum class PictureFormat { Unknown, Jpeg, Png, Bmp, Gif, Tiff };
 
-// Image flags, with the values of the imaging layer the description names.
+// Image flags, with the values of the original imaging layer.
 enum PictureFlags : uint32_t {
   PictureFlagCmyk = 0x20,
   PictureFlagGray = 0x40,
