@@ -19,6 +19,8 @@ PACKAGES=(
   # test peers: run by tests and benchmarks, never linked
   qpdf poppler-utils mupdf-tools libopenjp2-tools jbig2dec libnss3-tools libtiff-tools hyperfine
   libjpeg-turbo-progs
+  # looking at the application: a virtual display and screenshots
+  xvfb xauth imagemagick
 )
 
 missing=()

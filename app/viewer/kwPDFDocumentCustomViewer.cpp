@@ -1,0 +1,176 @@
+#include "app/viewer/kwPDFDocumentCustomViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include "app/viewer/kwPDFViewerPageRenderer.h"
+#include "engine/document/kwPDFDocumentExport.h"
+#include "engine/model/kwPDFPage.h"
+
+namespace kw {
+
+TkwPDFDocumentCustomViewer::TkwPDFDocumentCustomViewer(QWidget* AParent)
+    : QAbstractScrollArea(AParent), FRenderer(new TkwPDFDocumentViewerAsyncRenderer(this)) {
+  FRenderer->OnGetRenderFactor = [this](int APage) { return RenderFactor(APage); };
+  FRenderer->OnCreateRenderWork = [this](int APage, double AFactor) { return CreateRenderWork(APage, AFactor); };
+  FRenderer->OnPageChanged = [this](int APage) { viewport()->update(PageRectInViewport(APage).adjusted(-2, -2, 2, 2)); };
+  FRenderer->OnReleasePageContents = [this](const std::set<int>& APages) { ReleasePageContents(APages); };
+  viewport()->setAutoFillBackground(false);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFrameShape(QFrame::NoFrame);
+}
+
+TkwPDFDocumentCustomViewer::~TkwPDFDocumentCustomViewer() { FRenderer->Clear(); }
+
+int TkwPDFDocumentCustomViewer::PageCount() const { return FDocument ? FDocument->PageCount() : 0; }
+
+void TkwPDFDocumentCustomViewer::SetDocument(TkwPDFDocument* ADocument) {
+  ClearRenderer();
+  FDocument = ADocument;
+  RebuildPages();
+}
+
+std::vector<QSizeF> TkwPDFDocumentCustomViewer::PageSizes() const {
+  std::vector<QSizeF> sizes;
+  int count = PageCount();
+  sizes.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    TkwPDFPage* page = FDocument->Pages().Items(i);
+    // Points as shown (the page's own rotation and user unit applied).
+    auto g = TkwPDFDocumentExport::GeometryAtScale(*page, page->UserUnit(), TkwPDFRotationAngle::ra0);
+    sizes.emplace_back(std::max(1, g.Width), std::max(1, g.Height));
+  }
+  return sizes;
+}
+
+double TkwPDFDocumentCustomViewer::RenderFactor(int) const { return FZoomFactor / 100.0; }
+
+TkwPDFBackgroundService::TWork TkwPDFDocumentCustomViewer::CreateRenderWork(int APageIndex, double AFactor) {
+  TkwPDFViewerRenderRequest request;
+  request.PageIndex = APageIndex;
+  request.DevicePixelRatio = devicePixelRatioF();
+  request.Scale = AFactor * FDPI / 72.0 * request.DevicePixelRatio;
+  request.Angle = FRotationAngle;
+  request.DarkMode = FDarkMode;
+  TkwPDFDocument* document = FDocument;
+  return [document, request](const std::function<bool()>& ACanceled) {
+    return kwRenderViewerPage(*document, request, ACanceled);
+  };
+}
+
+void TkwPDFDocumentCustomViewer::RebuildPages() {
+  FLayout.SetPages(PageSizes(), FDPI);
+  RecalculateLayout();
+}
+
+void TkwPDFDocumentCustomViewer::RecalculateLayout() {
+  for (int pass = 0; pass < 2; ++pass) {
+    QSize before = viewport()->size();
+    BeforeLayout();
+    FLayout.Calculate(FZoomFactor, FRotationAngle, LayoutMode(), viewport()->size(), 1, FitPagesMode());
+    UpdateScrollBars();
+    if (viewport()->size() == before) break;
+  }
+  viewport()->update();
+  UpdateRenderer();
+}
+
+void TkwPDFDocumentCustomViewer::UpdateScrollBars() {
+  QSize content = FLayout.ContentSize();
+  QSize view = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
+  horizontalScrollBar()->setPageStep(view.width());
+  horizontalScrollBar()->setSingleStep(40);
+  verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
+  verticalScrollBar()->setPageStep(view.height());
+  verticalScrollBar()->setSingleStep(40);
+}
+
+QPoint TkwPDFDocumentCustomViewer::ScrollPosition() const {
+  return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void TkwPDFDocumentCustomViewer::SetScrollPosition(QPoint APosition) {
+  horizontalScrollBar()->setValue(APosition.x());
+  verticalScrollBar()->setValue(APosition.y());
+}
+
+QRect TkwPDFDocumentCustomViewer::ViewportInContent() const {
+  return QRect(ScrollPosition(), viewport()->size());
+}
+
+QRect TkwPDFDocumentCustomViewer::PageRectInViewport(int AIndex) const {
+  return FLayout.PageRect(AIndex).translated(-ScrollPosition());
+}
+
+void TkwPDFDocumentCustomViewer::UpdateRenderer(bool AForce) {
+  if (!FDocument || PageCount() == 0) return;
+  std::vector<int> visible = FLayout.VisiblePages(ViewportInContent());
+  std::vector<int> wanted;
+  if (!visible.empty()) {
+    int firstRow = std::max(0, FLayout.RowOf(visible.front()) - PrefetchRows());
+    int lastRow = std::min(FLayout.RowCount() - 1, FLayout.RowOf(visible.back()) + PrefetchRows());
+    for (int i = FLayout.RowFirst(firstRow); i <= FLayout.RowLast(lastRow); ++i) wanted.push_back(i);
+  }
+  FRenderer->UpdateWanted(visible, wanted, AForce);
+}
+
+void TkwPDFDocumentCustomViewer::ClearRenderer() { FRenderer->Clear(); }
+
+void TkwPDFDocumentCustomViewer::ReleasePageContents(const std::set<int>& APages) {
+  if (!FDocument || PageCount() <= 1) return;
+  for (int index : APages) {
+    TkwPDFPage* page = index < PageCount() ? FDocument->Pages().Items(index) : nullptr;
+    // A page another view is drawing is left alone (try-lock).
+    if (page) page->RunLocked([page] { page->Pack(); }, true);
+  }
+}
+
+void TkwPDFDocumentCustomViewer::DrawPage(QPainter& APainter, int AIndex, const QRect& ARect) {
+  const TkwPDFViewerCacheItem* item = FRenderer->Storage().Best(AIndex);
+  if (item) {
+    // The page's bitmap, or an older one stretched until the current arrives.
+    APainter.setRenderHint(QPainter::SmoothPixmapTransform,
+                           !FRenderer->Storage().HasBitmap(AIndex, RenderFactor(AIndex)));
+    APainter.drawImage(QRectF(ARect), item->Bitmap);
+  } else {
+    APainter.fillRect(ARect, FDarkMode ? QColor(0x20, 0x20, 0x20) : Qt::white);
+  }
+}
+
+void TkwPDFDocumentCustomViewer::paintEvent(QPaintEvent* AEvent) {
+  QPainter painter(viewport());
+  painter.fillRect(AEvent->rect(), palette().color(QPalette::Dark));
+  if (!FDocument) return;
+  QRect area = AEvent->rect().translated(ScrollPosition());
+  for (int i : FLayout.VisiblePages(area)) {
+    QRect r = PageRectInViewport(i);
+    painter.fillRect(r.translated(2, 2), QColor(0, 0, 0, 60));  // shadow
+    DrawPage(painter, i, r);
+    if (i == FHighlightedPage) {
+      painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+      painter.drawRect(r.adjusted(-1, -1, 0, 0));
+    } else {
+      painter.setPen(QColor(0, 0, 0, 90));
+      painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+  }
+  DrawOverlay(painter);
+}
+
+void TkwPDFDocumentCustomViewer::resizeEvent(QResizeEvent* AEvent) {
+  QAbstractScrollArea::resizeEvent(AEvent);
+  RecalculateLayout();
+}
+
+void TkwPDFDocumentCustomViewer::scrollContentsBy(int, int) {
+  viewport()->update();
+  UpdateRenderer();
+  ScrollChanged();
+}
+
+}  // namespace kw

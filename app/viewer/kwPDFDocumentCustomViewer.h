@@ -1,0 +1,83 @@
+#pragma once
+// The scrolling page view over a document: lays the pages out at a zoom
+// factor and rotation, renders them in the background into the two-level
+// cache and paints what is at hand (the page's bitmap, a stretched older one,
+// or a white placeholder). The main viewer and the thumbnail viewer derive
+// from it.
+#include <vector>
+
+#include <QAbstractScrollArea>
+
+#include "app/viewer/kwPDFDocumentViewerRenderer.h"
+#include "app/viewer/kwPDFPreviewLayout.h"
+#include "engine/document/kwPDFDocument.h"
+
+namespace kw {
+
+class TkwPDFDocumentCustomViewer : public QAbstractScrollArea {
+  Q_OBJECT
+public:
+  explicit TkwPDFDocumentCustomViewer(QWidget* AParent = nullptr);
+  ~TkwPDFDocumentCustomViewer() override;
+
+  TkwPDFDocument* Document() const { return FDocument; }
+  int PageCount() const;
+  double ZoomFactor() const { return FZoomFactor; }
+  TkwPDFRotationAngle RotationAngle() const { return FRotationAngle; }
+  const TkwPDFPreviewLayout& PreviewLayout() const { return FLayout; }
+  TkwPDFDocumentViewerAsyncRenderer& Renderer() { return *FRenderer; }
+  // A page's rectangle in viewport pixels.
+  QRect PageRectInViewport(int AIndex) const;
+  QPoint ScrollPosition() const;
+  void SetScrollPosition(QPoint APosition);
+  // Pixels per inch at 100 %.
+  double DPI() const { return FDPI; }
+
+protected:
+  // The document shown (not owned); null shows nothing.
+  void SetDocument(TkwPDFDocument* ADocument);
+  // Page sizes in points for the layout, in page order.
+  virtual std::vector<QSizeF> PageSizes() const;
+  virtual double RenderFactor(int APageIndex) const;
+  virtual TkwPDFBackgroundService::TWork CreateRenderWork(int APageIndex, double AFactor);
+  virtual TkwPDFViewerPageLayout LayoutMode() const { return TkwPDFViewerPageLayout::plSinglePageContinuous; }
+  virtual int PrefetchRows() const { return 1; }
+  // The automatic layout's rows hold a fixed number of pages (fit-page zoom).
+  virtual bool FitPagesMode() const { return false; }
+  // Computes the zoom factor before a layout (the fitting modes).
+  virtual void BeforeLayout() {}
+  // Draws one page (its rectangle in viewport pixels).
+  virtual void DrawPage(QPainter& APainter, int AIndex, const QRect& ARect);
+  // Draws over the pages (highlights, selections).
+  virtual void DrawOverlay(QPainter&) {}
+  virtual void ScrollChanged() {}
+
+  // Rebuilds page sizes and the layout; keeps the scroll offsets.
+  void RebuildPages();
+  void RecalculateLayout();
+  // Tells the renderer which pages are wanted now.
+  void UpdateRenderer(bool AForce = false);
+  void ClearRenderer();
+  void SetZoomFactorValue(double AValue) { FZoomFactor = AValue; }
+  void SetRotationAngleValue(TkwPDFRotationAngle AValue) { FRotationAngle = AValue; }
+  QRect ViewportInContent() const;
+
+  void paintEvent(QPaintEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+  void scrollContentsBy(int ADx, int ADy) override;
+
+  TkwPDFDocument* FDocument = nullptr;
+  TkwPDFPreviewLayout FLayout;
+  TkwPDFDocumentViewerAsyncRenderer* FRenderer;
+  double FDPI = 96;
+  double FZoomFactor = 100;
+  TkwPDFRotationAngle FRotationAngle = TkwPDFRotationAngle::ra0;
+  bool FDarkMode = false;
+  int FHighlightedPage = -1;
+
+private:
+  void UpdateScrollBars();
+  void ReleasePageContents(const std::set<int>& APages);
+};
+
+}  // namespace kw

@@ -1,0 +1,116 @@
+#include "app/viewer/kwPDFDocumentViewerRenderer.h"
+
+#include <algorithm>
+
+#include "app/viewer/kwPDFViewerTypes.h"
+
+namespace kw {
+
+TkwPDFDocumentViewerAsyncRenderer::TkwPDFDocumentViewerAsyncRenderer(QObject* AParent)
+    : QObject(AParent), FService(new TkwPDFBackgroundService(this)) {
+  FTimer.setInterval(10);
+  connect(&FTimer, &QTimer::timeout, this, &TkwPDFDocumentViewerAsyncRenderer::TimerTick);
+  connect(FService, &TkwPDFBackgroundService::RenderingComplete, this, &TkwPDFDocumentViewerAsyncRenderer::Completed);
+  connect(FService, &TkwPDFBackgroundService::RenderingCanceled, this, &TkwPDFDocumentViewerAsyncRenderer::Canceled);
+}
+
+TkwPDFDocumentViewerAsyncRenderer::~TkwPDFDocumentViewerAsyncRenderer() { FService->CancelAll(true); }
+
+void TkwPDFDocumentViewerAsyncRenderer::UpdateWanted(const std::vector<int>& AVisible, const std::vector<int>& AWanted,
+                                                     bool AForce) {
+  int first = AVisible.empty() ? -1 : AVisible.front();
+  int last = AVisible.empty() ? -1 : AVisible.back();
+  if (!AForce && first == FStartVisiblePageIndex && last == FEndVisiblePageIndex && !FStorage.CacheInfos().empty())
+    return;
+  FStartVisiblePageIndex = first;
+  FEndVisiblePageIndex = last;
+  std::vector<int> wanted = AWanted;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  FQueue.clear();
+  std::map<int, double> infos;
+  for (int page : wanted) infos[page] = OnGetRenderFactor ? OnGetRenderFactor(page) : 1.0;
+  FStorage.SetCacheInfos(infos, [this](int APage) { FService->CancelPage(APage); });
+  // Pages queued or rendering that are no longer wanted are cancelled too.
+  for (int page : std::set<int>(FRendering))
+    if (!infos.count(page)) FService->CancelPage(page);
+  if (AForce) FForceRefresh = true;
+  for (auto [page, factor] : infos) {
+    if (FForceRefresh || !FStorage.HasBitmap(page, factor)) {
+      FStorage.Invalidate(page);
+      FQueue.emplace_back(page, factor);
+    }
+  }
+  if (!FTimer.isActive()) FTimer.start();
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::TimerTick() {
+  if (FStopped) return;
+  if (FQueue.empty() || FActiveTaskCount >= FMaxActiveTaskCount) {
+    if (FNeedPackDocumentContent && FQueue.empty() && FActiveTaskCount == 0 && !FService->IsBusy()) {
+      FNeedPackDocumentContent = false;
+      std::set<int> used;
+      used.swap(FUsedPages);
+      if (OnReleasePageContents) OnReleasePageContents(used);
+    }
+    if (FQueue.empty() && FActiveTaskCount == 0 && !FNeedPackDocumentContent) FTimer.stop();
+    return;
+  }
+  auto [page, factor] = FQueue.front();
+  FQueue.pop_front();
+  if (FStorage.Restore(page, factor)) {
+    if (OnPageChanged) OnPageChanged(page);
+  } else if (OnCreateRenderWork) {
+    ++FActiveTaskCount;
+    ++FRenderedCount;
+    FRendering.insert(page);
+    FUsedPages.insert(page);
+    FService->Add(page, factor, OnCreateRenderWork(page, factor));
+  }
+  FNeedPackDocumentContent = true;
+  if (FQueue.empty()) FForceRefresh = false;
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::Completed(int APageIndex, const QImage& ABitmap, double AFactor) {
+  FActiveTaskCount = std::max(0, FActiveTaskCount - 1);
+  FRendering.erase(APageIndex);
+  auto it = FStorage.CacheInfos().find(APageIndex);
+  if (it != FStorage.CacheInfos().end() && kwSameRenderFactor(it->second, AFactor)) {
+    FStorage.Store(APageIndex, ABitmap, AFactor);
+    if (OnPageChanged) OnPageChanged(APageIndex);
+  }
+  if (!FTimer.isActive()) FTimer.start();
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::Canceled(int APageIndex, double) {
+  FActiveTaskCount = std::max(0, FActiveTaskCount - 1);
+  FRendering.erase(APageIndex);
+  if (!FTimer.isActive()) FTimer.start();
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::Start() {
+  FStopped = false;
+  if (!FTimer.isActive()) FTimer.start();
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::Stop() { FStopped = true; }
+
+void TkwPDFDocumentViewerAsyncRenderer::ReleaseContent() {
+  FStorage.ReleaseContainer();
+  FStartVisiblePageIndex = FEndVisiblePageIndex = -1;
+}
+
+void TkwPDFDocumentViewerAsyncRenderer::Clear() {
+  FService->CancelAll(true);
+  FQueue.clear();
+  FStorage.Clear();
+  FRendering.clear();
+  FUsedPages.clear();
+  FActiveTaskCount = 0;
+  FRenderedCount = 0;
+  FNeedPackDocumentContent = false;
+  FForceRefresh = false;
+  FStartVisiblePageIndex = FEndVisiblePageIndex = -1;
+}
+
+}  // namespace kw

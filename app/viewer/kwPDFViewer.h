@@ -1,0 +1,134 @@
+#pragma once
+// The document viewer control: loads a document (asking for a password),
+// shows its pages at a zoom factor and rotation, keeps the history of view
+// states, moves by keyboard, wheel and the hand tool, and offers the state the
+// viewer commands (kwPDFViewerActions) read and change.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QTimer>
+
+#include "app/viewer/kwPDFDocumentCustomViewer.h"
+#include "app/viewer/kwPDFViewerTypes.h"
+#include "app/viewer/kwPDFViewerViewStateHistory.h"
+
+class QLabel;
+
+namespace kw {
+
+class TkwPDFViewer : public TkwPDFDocumentCustomViewer {
+  Q_OBJECT
+public:
+  explicit TkwPDFViewer(QWidget* AParent = nullptr);
+  ~TkwPDFViewer() override;
+
+  // Loading and unloading. Errors of the engine reach the caller; the viewer
+  // is then empty.
+  void LoadFromFile(const std::string& AFileName);
+  void LoadFromStream(TkwBytes AData);
+  void Clear();
+  bool IsDocumentLoaded() const;
+  // True when reading the document had to repair it (its warnings list).
+  bool IsDocumentRepaired() const { return FRepaired; }
+
+  int CurrentPageIndex() const { return FCurrentPageIndex; }
+  void SetCurrentPageIndex(int AValue);
+  void SetRotationAngle(TkwPDFRotationAngle AValue);
+  void RotateClockwise();
+  void RotateCounterclockwise();
+  bool HandTool() const { return FHandTool; }
+  void SetHandTool(bool AValue);
+
+  // Zoom: clamped to the options' limits; AAnchor is the viewport point kept
+  // in place (the viewport's centre when absent).
+  void SetZoomFactor(int AValue, std::optional<QPoint> AAnchor = std::nullopt);
+  int ZoomFactorPercent() const { return OptionsZoom.ZoomFactor; }
+  void ZoomIn(std::optional<QPoint> AAnchor = std::nullopt);
+  void ZoomOut(std::optional<QPoint> AAnchor = std::nullopt);
+  void SetZoomMode(TkwPDFViewerZoomMode AMode);
+  TkwPDFViewerZoomMode ZoomMode() const { return OptionsZoom.ZoomMode; }
+  void SetPageLayout(TkwPDFViewerPageLayout ALayout);
+  void SetDarkMode(bool AValue);
+  bool DarkMode() const { return OptionsView.DarkMode; }
+
+  bool CanGoToNextView() const { return FHistory.CanGoToNext(); }
+  bool CanGoToPrevView() const { return FHistory.CanGoToPrev(); }
+  void GoToNextView();
+  void GoToPrevView();
+  void ClearViewStateHistory();
+  const TkwPDFViewerViewStateHistory& History() const { return FHistory; }
+
+  // The find panel and text selection need the text search; until it is
+  // there they are unavailable (false, and the commands stay disabled).
+  bool IsTextSearchAvailable() const { return false; }
+  bool IsFindPanelVisible() const { return false; }
+  bool IsLoading() const { return FLoading; }
+
+  TkwPDFViewerOptionsBehavior OptionsBehavior;
+  TkwPDFViewerOptionsView OptionsView;
+  TkwPDFViewerOptionsForm OptionsForm;
+  TkwPDFViewerOptionsSelection OptionsSelection;
+  TkwPDFViewerOptionsZoom OptionsZoom;
+  TkwPDFViewerOptionsFindPanel OptionsFindPanel;
+  int PasswordAttemptsLimit = 3;
+
+  // Events (the sender first). OnGetPassword fills in a password and answers
+  // true to try it, false to cancel; without it the password dialog asks.
+  std::function<bool(TkwPDFViewer&, std::u16string&)> OnGetPassword;
+  std::function<void(TkwPDFViewer&, TkwPDFDocument&, const TkwPDFDocumentLoadInfo&)> OnDocumentLoaded;
+  std::function<void(TkwPDFViewer&)> OnDocumentUnloaded;
+  std::function<void(TkwPDFViewer&, int)> OnSelectedPageChanged;
+  std::function<void(TkwPDFViewer&)> OnZoomFactorChanged;
+  // A link to a URI: set AHandled to keep the viewer from opening it.
+  std::function<void(TkwPDFViewer&, const std::u16string&, bool&)> OnHyperlinkClick;
+
+signals:
+  // Anything the commands show changed (document, page, zoom, rotation, tools, history).
+  void StateChanged();
+  // The document is about to be unloaded: views over it let go of it now.
+  void DocumentClosing();
+
+protected:
+  std::vector<QSizeF> PageSizes() const override;
+  TkwPDFViewerPageLayout LayoutMode() const override { return OptionsView.PageLayout; }
+  void BeforeLayout() override;
+  void ScrollChanged() override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void wheelEvent(QWheelEvent* AEvent) override;
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseMoveEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+  void Load(const std::function<void(TkwPDFDocument&)>& ALoad);
+  void DocumentLoaded();
+  bool AskPassword(std::u16string& APassword);
+  void AddViewState(TkwPDFViewerViewStateChangeType AType);
+  TkwPDFViewerViewState TakeViewState(TkwPDFViewerViewStateChangeType AType) const;
+  void ApplyViewState(const TkwPDFViewerViewState& AState);
+  void ApplyZoom(int AValue, std::optional<QPoint> AAnchor, bool AFromMode);
+  void ZoomPaused();
+  void UpdateCurrentPage();
+  void ScrollPageToTop(int AIndex);
+  void ShowRepairNotice();
+  void UpdateCursor();
+
+  std::unique_ptr<TkwPDFDocument> FOwnedDocument;
+  TkwPDFViewerViewStateHistory FHistory;
+  QTimer FZoomTimer;
+  QLabel* FRepairNotice = nullptr;
+  int FCurrentPageIndex = 0;
+  int FTargetPageIndex = -1;  // set by moving to a page, kept until the user scrolls
+  int FUpdateLock = 0;
+  bool FLoading = false;
+  bool FClearing = false;
+  bool FHandTool = false;
+  bool FRepaired = false;
+  bool FDragging = false;
+  QPoint FDragStart, FDragScroll;
+};
+
+}  // namespace kw
