@@ -32,8 +32,9 @@ TkwPDFViewer::TkwPDFViewer(QWidget* AParent) : TkwPDFDocumentCustomViewer(AParen
 }
 
 TkwPDFViewer::~TkwPDFViewer() {
-  ClearRenderer();
-  SetDocument(nullptr);
+  // Views over the document (the thumbnails) let go of it before it is freed.
+  OnDocumentUnloaded = nullptr;
+  Clear();
 }
 
 // --- loading -----------------------------------------------------------------
@@ -319,7 +320,9 @@ TkwPDFViewerViewState TkwPDFViewer::TakeViewState(TkwPDFViewerViewStateChangeTyp
 
 void TkwPDFViewer::AddViewState(TkwPDFViewerViewStateChangeType AType) {
   if (FLoading || !IsDocumentLoaded() || FHistory.IsLocked()) return;
+  bool couldGoBack = FHistory.CanGoToPrev(), couldGoForward = FHistory.CanGoToNext();
   FHistory.Add(TakeViewState(AType));
+  if (couldGoBack != FHistory.CanGoToPrev() || couldGoForward != FHistory.CanGoToNext()) emit StateChanged();
 }
 
 void TkwPDFViewer::ClearViewStateHistory() { FHistory.Clear(TakeViewState(T::vsctNone)); }

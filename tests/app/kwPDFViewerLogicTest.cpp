@@ -20,7 +20,7 @@ TEST(ViewerRotation, StepsThroughTheFourAnglesBothWays) {
 
 TEST(ViewerZoom, AnchorStaysOnTheSameDocumentPoint) {
   // (offset + anchor) * new / old - anchor + 0.5, halves to even.
-  EXPECT_EQ(kwAnchoredScrollOffset(100, 200, 100, 200), 401);
+  EXPECT_EQ(kwAnchoredScrollOffset(100, 200, 100, 200), 400);  // 400.5 goes to even
   EXPECT_EQ(kwAnchoredScrollOffset(0, 300, 100, 50), -150);
   EXPECT_EQ(kwAnchoredScrollOffset(10, 0, 100, 100), 10);  // 10.5 goes to even
   EXPECT_TRUE(kwSameRenderFactor(1.0, 1.00005));

@@ -18,7 +18,7 @@
 #include "app/viewer/kwPDFViewerActions.h"
 #include "app/viewer/kwPDFViewerPageRenderer.h"
 #include "app/viewer/kwPDFViewerPasswordDialog.h"
-#include "kwPDFTemplate.h"
+#include "support/kwPDFTemplate.h"
 
 using namespace kw;
 
@@ -56,7 +56,9 @@ QColor ViewPixel(TkwPDFViewer& AViewer, int APage, double AX, double AY) {
   QImage shot = AViewer.viewport()->grab().toImage();
   QRect r = AViewer.PageRectInViewport(APage);
   double k = r.width() / 595.0;
-  return shot.pixelColor(r.left() + int(AX * k), r.top() + int((842 - AY) * k));
+  QPoint p(r.left() + int(AX * k), r.top() + int((842 - AY) * k));
+  EXPECT_TRUE(shot.rect().contains(p)) << "the point is not on screen";
+  return shot.pixelColor(p);
 }
 
 struct TShownViewer {
@@ -100,7 +102,7 @@ TEST(ViewerWidget, LoadsTheSampleAndPaintsItsFirstPage) {
   QRect r = v.PageRectInViewport(0);
   EXPECT_EQ(r.width(), 793);  // 595 pt at 96 dpi
   EXPECT_TRUE(Near(ViewPixel(v, 0, 20, 830), QColor(41, 74, 122)));  // the title band
-  EXPECT_TRUE(Near(ViewPixel(v, 0, 500, 300), Qt::white));
+  EXPECT_TRUE(Near(ViewPixel(v, 0, 500, 400), Qt::white));
   QImage shot = v.viewport()->grab().toImage();
   EXPECT_FALSE(Near(shot.pixelColor(r.left() - 6, r.top() + 50), Qt::white, 20));  // the desk around the page
   // The third page is not wanted yet (two rows ahead): nothing parsed or rendered for it.
@@ -178,7 +180,7 @@ TEST(ViewerWidget, PagingRotationAndTheViewHistory) {
   EXPECT_GT(r.width(), r.height());  // the portrait page lies on its side
   EXPECT_EQ(v.CurrentPageIndex(), 1);
   ASSERT_TRUE(WaitRendered(v, 1));
-  // Back: the rotation is undone, then the move to page 2 is.
+  // Back: the rotation is undone.
   ASSERT_TRUE(prevView->isEnabled());
   prevView->trigger();
   EXPECT_EQ(v.RotationAngle(), TkwPDFRotationAngle::ra0);
@@ -223,7 +225,7 @@ TEST(ViewerWidget, DarkModeInvertsLightnessAndKeepsHuesAndImages) {
   v.LoadFromFile(kSample);
   v.SetDarkMode(true);
   ASSERT_TRUE(WaitRendered(v, 0));
-  EXPECT_TRUE(Near(ViewPixel(v, 0, 500, 300), Qt::black));
+  EXPECT_TRUE(Near(ViewPixel(v, 0, 500, 400), Qt::black));
   EXPECT_TRUE(Near(ViewPixel(v, 0, 20, 830), QColor(133, 166, 214)));  // the dark blue band, light blue
   // Image pixels (where the image-only pass painted) keep their colours.
   QImage page(4, 1, QImage::Format_ARGB32_Premultiplied);
