@@ -81,6 +81,8 @@ void TkwPDFViewer::DocumentLoaded() {
     SetDocument(FOwnedDocument.get());
     SetScrollPosition({0, 0});
     SetCurrentPageIndex(0);
+    // A page narrower than the widest one starts centred in the view.
+    horizontalScrollBar()->setValue(FLayout.PageRect(0).center().x() - viewport()->width() / 2);
   }
   FRepaired = FOwnedDocument->Warnings().Count() > 0;
   ShowRepairNotice();
