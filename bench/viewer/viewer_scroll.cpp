@@ -54,6 +54,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   int pages = argc > 2 ? std::atoi(argv[2]) : 50;
+  // The engine's part of opening, alone (this also brings the file into the
+  // system's cache, as for any second opening).
+  double engineOpen = 0;
+  try {
+    auto t = Clock::now();
+    kw::TkwPDFDocument document;
+    document.LoadFromFile(argv[1]);
+    engineOpen = Ms(t, Clock::now());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot open: %s\n", e.what());
+    return 1;
+  }
   kw::TkwPDFViewer viewer;
   viewer.resize(1000, 800);
   viewer.show();
@@ -95,7 +107,8 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("document: %s (%d pages)\n", argv[1], viewer.PageCount());
-  std::printf("open: %.1f ms, first page painted: %.1f ms\n", Ms(start, loaded), Ms(start, firstPainted));
+  std::printf("open: %.1f ms (the engine alone %.1f ms), first page painted: %.1f ms\n", Ms(start, loaded),
+              engineOpen, Ms(start, firstPainted));
   std::printf("scroll: pages %d-%d in %zu steps, %d pages rendered, total %.1f ms (%.1f ms a page)\n", from + 1,
               viewer.CurrentPageIndex() + 1, steps.size(), rendered, Ms(scrollStart, scrollEnd),
               Ms(scrollStart, scrollEnd) / std::max(1, viewer.CurrentPageIndex() - from));
