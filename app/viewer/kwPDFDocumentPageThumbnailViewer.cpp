@@ -17,6 +17,7 @@ TkwPDFDocumentPageThumbnailViewer::TkwPDFDocumentPageThumbnailViewer(TkwPDFViewe
     : TkwPDFDocumentCustomViewer(AParent), FViewer(AViewer) {
   setObjectName("ThumbnailViewer");
   FRenderer->Storage().SetCacheVisiblePagesOnly(true);
+  FRenderer->RenderDelay = kRenderDelay;
   connect(AViewer, &TkwPDFViewer::StateChanged, this, &TkwPDFDocumentPageThumbnailViewer::ViewerChanged);
   connect(AViewer, &TkwPDFViewer::DocumentClosing, this, [this] {
     FShownDocument = nullptr;

@@ -9,6 +9,8 @@ namespace kw {
 TkwPDFDocumentViewerAsyncRenderer::TkwPDFDocumentViewerAsyncRenderer(QObject* AParent)
     : QObject(AParent), FService(new TkwPDFBackgroundService(this)) {
   FTimer.setInterval(10);
+  FDelayTimer.setSingleShot(true);
+  connect(&FDelayTimer, &QTimer::timeout, this, [this] { FTimer.start(); });
   connect(&FTimer, &QTimer::timeout, this, &TkwPDFDocumentViewerAsyncRenderer::TimerTick);
   connect(FService, &TkwPDFBackgroundService::RenderingComplete, this, &TkwPDFDocumentViewerAsyncRenderer::Completed);
   connect(FService, &TkwPDFBackgroundService::RenderingCanceled, this, &TkwPDFDocumentViewerAsyncRenderer::Canceled);
@@ -41,11 +43,12 @@ void TkwPDFDocumentViewerAsyncRenderer::UpdateWanted(const std::vector<int>& AVi
       FQueue.emplace_back(page, factor);
     }
   }
+  if (RenderDelay > 0 && !FQueue.empty()) FDelayTimer.start(RenderDelay);
   if (!FTimer.isActive()) FTimer.start();
 }
 
 void TkwPDFDocumentViewerAsyncRenderer::TimerTick() {
-  if (FStopped) return;
+  if (FStopped || FDelayTimer.isActive()) return;
   if (FQueue.empty() || FActiveTaskCount >= FMaxActiveTaskCount) {
     if (FNeedPackDocumentContent && FQueue.empty() && FActiveTaskCount == 0 && !FService->IsBusy()) {
       FNeedPackDocumentContent = false;
@@ -102,6 +105,7 @@ void TkwPDFDocumentViewerAsyncRenderer::ReleaseContent() {
 
 void TkwPDFDocumentViewerAsyncRenderer::Clear() {
   FService->CancelAll(true);
+  FDelayTimer.stop();
   FQueue.clear();
   FStorage.Clear();
   FRendering.clear();

@@ -30,6 +30,9 @@ public:
   std::function<void(int)> OnPageChanged;
   // The renderer became idle: the document may release parsed page contents.
   std::function<void(const std::set<int>&)> OnReleasePageContents;
+  // Milliseconds the wanted set must stay unchanged before rendering starts
+  // (0: at once).
+  int RenderDelay = 0;
 
   // Takes the visible pages (ascending) and the rows they and the prefetch
   // rows cover; with AForce every wanted page is rendered again.
@@ -60,6 +63,7 @@ private:
   TkwPDFBackgroundService* FService;
   std::deque<std::pair<int, double>> FQueue;
   QTimer FTimer;
+  QTimer FDelayTimer;
   std::set<int> FRendering;
   std::set<int> FUsedPages;  // pages whose contents were parsed since the last release
   int FStartVisiblePageIndex = -1, FEndVisiblePageIndex = -1;
