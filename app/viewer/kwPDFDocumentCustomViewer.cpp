@@ -132,6 +132,14 @@ void TkwPDFDocumentCustomViewer::ReleasePageContents(const std::set<int>& APages
 
 void TkwPDFDocumentCustomViewer::DrawPage(QPainter& APainter, int AIndex, const QRect& ARect) {
   const TkwPDFViewerCacheItem* item = FRenderer->Storage().Best(AIndex);
+  if (OnCustomDrawPreRenderPage && !FRenderer->Storage().Current(AIndex)) {
+    TkwPDFPreRenderPageInfo info{ARect, AIndex, RenderFactor(AIndex), item ? &item->Bitmap : nullptr};
+    bool done = false;
+    APainter.save();
+    OnCustomDrawPreRenderPage(*this, APainter, info, done);
+    APainter.restore();
+    if (done) return;
+  }
   if (item) {
     // The page's bitmap, or an older one stretched until the current arrives.
     APainter.setRenderHint(QPainter::SmoothPixmapTransform,

@@ -4,6 +4,7 @@
 // cache and paints what is at hand (the page's bitmap, a stretched older one,
 // or a white placeholder). The main viewer and the thumbnail viewer derive
 // from it.
+#include <functional>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -13,6 +14,14 @@
 #include "engine/document/kwPDFDocument.h"
 
 namespace kw {
+
+// What a custom drawing of a page not yet rendered is told.
+struct TkwPDFPreRenderPageInfo {
+  QRect PageRect;   // on the canvas (viewport pixels)
+  int PageIndex = -1;
+  double ScaleFactor = 1;  // the zoom factor / 100 (thumbnails: the width rendered to)
+  const QImage* Thumbnail = nullptr;  // the best bitmap of the page at hand, or none
+};
 
 class TkwPDFDocumentCustomViewer : public QAbstractScrollArea {
   Q_OBJECT
@@ -32,6 +41,11 @@ public:
   void SetScrollPosition(QPoint APosition);
   // Pixels per inch at 100 %.
   double DPI() const { return FDPI; }
+
+  // Draws a page that has no current bitmap; set ADone to skip the default
+  // (the best bitmap at hand stretched, or white).
+  std::function<void(TkwPDFDocumentCustomViewer&, QPainter&, const TkwPDFPreRenderPageInfo&, bool& ADone)>
+      OnCustomDrawPreRenderPage;
 
 protected:
   // The document shown (not owned); null shows nothing.

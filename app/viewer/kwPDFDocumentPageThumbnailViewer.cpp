@@ -18,6 +18,11 @@ TkwPDFDocumentPageThumbnailViewer::TkwPDFDocumentPageThumbnailViewer(TkwPDFViewe
   setObjectName("ThumbnailViewer");
   FRenderer->Storage().SetCacheVisiblePagesOnly(true);
   FRenderer->RenderDelay = kRenderDelay;
+  OnCustomDrawPreRenderPage = [this](TkwPDFDocumentCustomViewer& ASender, QPainter& APainter,
+                                     const TkwPDFPreRenderPageInfo& AInfo, bool& ADone) {
+    if (FViewer->OnCustomDrawPreRenderPageThumbnail)
+      FViewer->OnCustomDrawPreRenderPageThumbnail(ASender, APainter, AInfo, ADone);
+  };
   connect(AViewer, &TkwPDFViewer::StateChanged, this, &TkwPDFDocumentPageThumbnailViewer::ViewerChanged);
   connect(AViewer, &TkwPDFViewer::DocumentClosing, this, [this] {
     FShownDocument = nullptr;

@@ -81,6 +81,9 @@ public:
   std::function<void(TkwPDFViewer&)> OnDocumentUnloaded;
   std::function<void(TkwPDFViewer&, int)> OnSelectedPageChanged;
   std::function<void(TkwPDFViewer&)> OnZoomFactorChanged;
+  // The thumbnails' counterpart of OnCustomDrawPreRenderPage.
+  std::function<void(TkwPDFDocumentCustomViewer&, QPainter&, const TkwPDFPreRenderPageInfo&, bool&)>
+      OnCustomDrawPreRenderPageThumbnail;
   // A link to a URI: set AHandled to keep the viewer from opening it.
   std::function<void(TkwPDFViewer&, const std::u16string&, bool&)> OnHyperlinkClick;
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -110,6 +111,26 @@ TEST(ViewerWidget, LoadsTheSampleAndPaintsItsFirstPage) {
   v.Clear();
   EXPECT_FALSE(v.IsDocumentLoaded());
   EXPECT_EQ(v.Renderer().Storage().ContainerCount(), 0);
+}
+
+TEST(ViewerWidget, PagesNotYetRenderedCanBeDrawnByTheApplication) {
+  TShownViewer s;
+  TkwPDFViewer& v = s.Viewer;
+  std::vector<int> asked;
+  v.OnCustomDrawPreRenderPage = [&](TkwPDFDocumentCustomViewer&, QPainter& APainter,
+                                    const TkwPDFPreRenderPageInfo& AInfo, bool& ADone) {
+    asked.push_back(AInfo.PageIndex);
+    EXPECT_EQ(AInfo.Thumbnail, nullptr);  // nothing rendered yet
+    EXPECT_EQ(AInfo.ScaleFactor, 1.0);
+    APainter.fillRect(AInfo.PageRect, Qt::red);
+    ADone = true;
+  };
+  v.LoadFromFile(kSample);
+  v.Renderer().Stop();  // keep the pages unrendered
+  QImage shot = v.viewport()->grab().toImage();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), 0);
+  EXPECT_EQ(shot.pixelColor(v.PageRectInViewport(0).center()), QColor(Qt::red));
 }
 
 TEST(ViewerWidget, ZoomKeepsToItsLimitsAndStepsAndTheCommandsFollow) {
