@@ -43,7 +43,6 @@ TkwPDFViewerOpenDocument::TkwPDFViewerOpenDocument(TkwPDFViewer* AViewer, QObjec
   setShortcut(QKeySequence::Open);
 }
 bool TkwPDFViewerOpenDocument::IsEnabled() const { return true; }
-bool TkwPDFViewerOpenDocument::IsChecked() const { return false; }
 void TkwPDFViewerOpenDocument::Execute() {
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : FViewer->window();
   QString name = QFileDialog::getOpenFileName(owner, QString(), QString(), Tr("PDF 文档(*.pdf)"));
@@ -61,8 +60,6 @@ TkwPDFViewerCloseDocument::TkwPDFViewerCloseDocument(TkwPDFViewer* AViewer, QObj
     : TkwPDFViewerAction(AViewer, Tr("结束"), Tr("关闭文档"), AParent) {
   setShortcut(QKeySequence::Close);
 }
-bool TkwPDFViewerCloseDocument::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
-bool TkwPDFViewerCloseDocument::IsChecked() const { return false; }
 void TkwPDFViewerCloseDocument::Execute() { FViewer->Clear(); }
 
 // --- pages ---
@@ -74,7 +71,6 @@ TkwPDFViewerGoToFirstPage::TkwPDFViewerGoToFirstPage(TkwPDFViewer* AViewer, QObj
 bool TkwPDFViewerGoToFirstPage::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CurrentPageIndex() != 0;
 }
-bool TkwPDFViewerGoToFirstPage::IsChecked() const { return false; }
 void TkwPDFViewerGoToFirstPage::Execute() { FViewer->SetCurrentPageIndex(0); }
 
 TkwPDFViewerGoToPrevPage::TkwPDFViewerGoToPrevPage(TkwPDFViewer* AViewer, QObject* AParent)
@@ -84,7 +80,6 @@ TkwPDFViewerGoToPrevPage::TkwPDFViewerGoToPrevPage(TkwPDFViewer* AViewer, QObjec
 bool TkwPDFViewerGoToPrevPage::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CurrentPageIndex() > 0;
 }
-bool TkwPDFViewerGoToPrevPage::IsChecked() const { return false; }
 void TkwPDFViewerGoToPrevPage::Execute() { FViewer->SetCurrentPageIndex(FViewer->CurrentPageIndex() - 1); }
 
 TkwPDFViewerGoToNextPage::TkwPDFViewerGoToNextPage(TkwPDFViewer* AViewer, QObject* AParent)
@@ -94,7 +89,6 @@ TkwPDFViewerGoToNextPage::TkwPDFViewerGoToNextPage(TkwPDFViewer* AViewer, QObjec
 bool TkwPDFViewerGoToNextPage::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CurrentPageIndex() < FViewer->PageCount() - 1;
 }
-bool TkwPDFViewerGoToNextPage::IsChecked() const { return false; }
 void TkwPDFViewerGoToNextPage::Execute() { FViewer->SetCurrentPageIndex(FViewer->CurrentPageIndex() + 1); }
 
 TkwPDFViewerGoToLastPage::TkwPDFViewerGoToLastPage(TkwPDFViewer* AViewer, QObject* AParent)
@@ -104,7 +98,6 @@ TkwPDFViewerGoToLastPage::TkwPDFViewerGoToLastPage(TkwPDFViewer* AViewer, QObjec
 bool TkwPDFViewerGoToLastPage::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CurrentPageIndex() < FViewer->PageCount() - 1;
 }
-bool TkwPDFViewerGoToLastPage::IsChecked() const { return false; }
 void TkwPDFViewerGoToLastPage::Execute() { FViewer->SetCurrentPageIndex(FViewer->PageCount() - 1); }
 
 // --- zoom ---
@@ -116,7 +109,6 @@ TkwPDFViewerZoomIn::TkwPDFViewerZoomIn(TkwPDFViewer* AViewer, QObject* AParent)
 bool TkwPDFViewerZoomIn::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->OptionsZoom.ZoomFactor < FViewer->OptionsZoom.MaxZoomFactor;
 }
-bool TkwPDFViewerZoomIn::IsChecked() const { return false; }
 void TkwPDFViewerZoomIn::Execute() { FViewer->ZoomIn(); }
 
 TkwPDFViewerZoomOut::TkwPDFViewerZoomOut(TkwPDFViewer* AViewer, QObject* AParent)
@@ -126,7 +118,6 @@ TkwPDFViewerZoomOut::TkwPDFViewerZoomOut(TkwPDFViewer* AViewer, QObject* AParent
 bool TkwPDFViewerZoomOut::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->OptionsZoom.MinZoomFactor < FViewer->OptionsZoom.ZoomFactor;
 }
-bool TkwPDFViewerZoomOut::IsChecked() const { return false; }
 void TkwPDFViewerZoomOut::Execute() { FViewer->ZoomOut(); }
 
 TkwPDFViewerZoomTo::TkwPDFViewerZoomTo(TkwPDFViewer* AViewer, int AZoomFactor, QObject* AParent)
@@ -141,7 +132,6 @@ TkwPDFViewerZoomActualSize::TkwPDFViewerZoomActualSize(TkwPDFViewer* AViewer, QO
   setCheckable(true);
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
 }
-bool TkwPDFViewerZoomActualSize::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
 bool TkwPDFViewerZoomActualSize::IsChecked() const { return FViewer && FViewer->OptionsZoom.ZoomFactor == 100; }
 void TkwPDFViewerZoomActualSize::Execute() { FViewer->SetZoomFactor(100); }
 
@@ -150,7 +140,6 @@ TkwPDFViewerZoomToPageLevel::TkwPDFViewerZoomToPageLevel(TkwPDFViewer* AViewer, 
   setCheckable(true);
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 }
-bool TkwPDFViewerZoomToPageLevel::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
 bool TkwPDFViewerZoomToPageLevel::IsChecked() const {
   return FViewer && FViewer->ZoomMode() == TkwPDFViewerZoomMode::pzmPages;
 }
@@ -161,7 +150,6 @@ TkwPDFViewerZoomFitWidth::TkwPDFViewerZoomFitWidth(TkwPDFViewer* AViewer, QObjec
   setCheckable(true);
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
 }
-bool TkwPDFViewerZoomFitWidth::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
 bool TkwPDFViewerZoomFitWidth::IsChecked() const {
   return FViewer && FViewer->ZoomMode() == TkwPDFViewerZoomMode::pzmPageWidth;
 }
@@ -173,16 +161,12 @@ TkwPDFViewerRotateClockwise::TkwPDFViewerRotateClockwise(TkwPDFViewer* AViewer, 
     : TkwPDFViewerAction(AViewer, Tr("顺时针方向旋转"), Tr("顺时针旋转当前视图"), AParent) {
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 }
-bool TkwPDFViewerRotateClockwise::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
-bool TkwPDFViewerRotateClockwise::IsChecked() const { return false; }
 void TkwPDFViewerRotateClockwise::Execute() { FViewer->RotateClockwise(); }
 
 TkwPDFViewerRotateCounterClockwise::TkwPDFViewerRotateCounterClockwise(TkwPDFViewer* AViewer, QObject* AParent)
     : TkwPDFViewerAction(AViewer, Tr("逆时针方向旋转"), Tr("逆时针旋转当前视图"), AParent) {
   setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
 }
-bool TkwPDFViewerRotateCounterClockwise::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
-bool TkwPDFViewerRotateCounterClockwise::IsChecked() const { return false; }
 void TkwPDFViewerRotateCounterClockwise::Execute() { FViewer->RotateCounterclockwise(); }
 
 TkwPDFViewerGoToPrevView::TkwPDFViewerGoToPrevView(TkwPDFViewer* AViewer, QObject* AParent)
@@ -192,7 +176,6 @@ TkwPDFViewerGoToPrevView::TkwPDFViewerGoToPrevView(TkwPDFViewer* AViewer, QObjec
 bool TkwPDFViewerGoToPrevView::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CanGoToPrevView();
 }
-bool TkwPDFViewerGoToPrevView::IsChecked() const { return false; }
 void TkwPDFViewerGoToPrevView::Execute() { FViewer->GoToPrevView(); }
 
 TkwPDFViewerGoToNextView::TkwPDFViewerGoToNextView(TkwPDFViewer* AViewer, QObject* AParent)
@@ -202,7 +185,6 @@ TkwPDFViewerGoToNextView::TkwPDFViewerGoToNextView(TkwPDFViewer* AViewer, QObjec
 bool TkwPDFViewerGoToNextView::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->CanGoToNextView();
 }
-bool TkwPDFViewerGoToNextView::IsChecked() const { return false; }
 void TkwPDFViewerGoToNextView::Execute() { FViewer->GoToNextView(); }
 
 // --- tools ---
@@ -214,7 +196,6 @@ TkwPDFViewerSelectTool::TkwPDFViewerSelectTool(TkwPDFViewer* AViewer, QObject* A
   setCheckable(true);
   setShortcut(QKeySequence(Qt::Key_V));
 }
-bool TkwPDFViewerSelectTool::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
 bool TkwPDFViewerSelectTool::IsChecked() const { return FViewer && !FViewer->HandTool(); }
 void TkwPDFViewerSelectTool::Execute() { FViewer->SetHandTool(!isChecked()); }
 
@@ -223,7 +204,6 @@ TkwPDFViewerHandTool::TkwPDFViewerHandTool(TkwPDFViewer* AViewer, QObject* APare
   setCheckable(true);
   setShortcut(QKeySequence(Qt::Key_H));
 }
-bool TkwPDFViewerHandTool::IsEnabled() const { return TkwPDFViewerAction::IsEnabled(); }
 bool TkwPDFViewerHandTool::IsChecked() const { return FViewer && FViewer->HandTool(); }
 void TkwPDFViewerHandTool::Execute() { FViewer->SetHandTool(isChecked()); }
 
@@ -236,7 +216,6 @@ TkwPDFViewerSelectAll::TkwPDFViewerSelectAll(TkwPDFViewer* AViewer, QObject* APa
 bool TkwPDFViewerSelectAll::IsEnabled() const {
   return TkwPDFViewerAction::IsEnabled() && FViewer->IsTextSearchAvailable();
 }
-bool TkwPDFViewerSelectAll::IsChecked() const { return false; }
 void TkwPDFViewerSelectAll::Execute() {}
 
 TkwPDFViewerFind::TkwPDFViewerFind(TkwPDFViewer* AViewer, QObject* AParent)
@@ -257,7 +236,6 @@ TkwPDFViewerShowPrintForm::TkwPDFViewerShowPrintForm(TkwPDFViewer* AViewer, QObj
   setShortcut(QKeySequence::Print);
 }
 bool TkwPDFViewerShowPrintForm::IsEnabled() const { return false; }
-bool TkwPDFViewerShowPrintForm::IsChecked() const { return false; }
 void TkwPDFViewerShowPrintForm::Execute() {}
 
 TkwPDFViewerDarkMode::TkwPDFViewerDarkMode(TkwPDFViewer* AViewer, QObject* AParent)

@@ -25,37 +25,36 @@ protected:
   QPointer<TkwPDFViewer> FViewer;
 };
 
-// Declares a command with its own enabling, checking and execution.
-#define KW_PDF_VIEWER_ACTION(NAME)                                  \
+// Declares a command; the extra arguments are the overrides it has beyond Execute.
+#define KW_PDF_VIEWER_ACTION(NAME, ...)                             \
   class NAME : public TkwPDFViewerAction {                          \
   public:                                                           \
     explicit NAME(TkwPDFViewer* AViewer, QObject* AParent = nullptr); \
-    bool IsEnabled() const override;                                \
-    bool IsChecked() const override;                                \
     void Execute() override;                                        \
+    __VA_ARGS__                                                     \
   };
 
-KW_PDF_VIEWER_ACTION(TkwPDFViewerOpenDocument)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerOpenDocument, bool IsEnabled() const override;)
 KW_PDF_VIEWER_ACTION(TkwPDFViewerCloseDocument)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToFirstPage)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToPrevPage)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToNextPage)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToLastPage)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomIn)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomOut)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomActualSize)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomToPageLevel)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomFitWidth)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToFirstPage, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToPrevPage, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToNextPage, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToLastPage, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomIn, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomOut, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomActualSize, bool IsChecked() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomToPageLevel, bool IsChecked() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerZoomFitWidth, bool IsChecked() const override;)
 KW_PDF_VIEWER_ACTION(TkwPDFViewerRotateClockwise)
 KW_PDF_VIEWER_ACTION(TkwPDFViewerRotateCounterClockwise)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToPrevView)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToNextView)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerSelectTool)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerHandTool)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerSelectAll)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerFind)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerShowPrintForm)
-KW_PDF_VIEWER_ACTION(TkwPDFViewerDarkMode)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToPrevView, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerGoToNextView, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerSelectTool, bool IsChecked() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerHandTool, bool IsChecked() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerSelectAll, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerFind, bool IsEnabled() const override; bool IsChecked() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerShowPrintForm, bool IsEnabled() const override;)
+KW_PDF_VIEWER_ACTION(TkwPDFViewerDarkMode, bool IsEnabled() const override; bool IsChecked() const override;)
 
 #undef KW_PDF_VIEWER_ACTION
 
