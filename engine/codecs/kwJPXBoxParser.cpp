@@ -108,6 +108,11 @@ void TkwJPXBoxParser::ReadPalette(TkwBigEndianStreamReader& AReader) {
   for (uint32_t e = 0; e < entries; ++e)
     for (uint32_t c = 0; c < columns; ++c)
       color.FPaletteColumns[c][e] = int32_t(AReader.ReadNumber((color.FPaletteBits[c] + 7) / 8));
+  // Entries wider than their stated depth: the depth is the bytes they take.
+  for (uint32_t c = 0; c < columns; ++c) {
+    const int32_t widest = *std::max_element(color.FPaletteColumns[c].begin(), color.FPaletteColumns[c].end());
+    if (widest >= (int32_t(1) << color.FPaletteBits[c])) color.FPaletteBits[c] = (color.FPaletteBits[c] + 7) / 8 * 8;
+  }
 }
 
 void TkwJPXBoxParser::ReadComponentMapping(TkwBigEndianStreamReader& AReader) {

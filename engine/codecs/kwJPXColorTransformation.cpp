@@ -38,9 +38,9 @@ int32_t Sample(const TkwJPXTileComponentData& AData, size_t AIndex) {
 
 }  // namespace
 
-int TkwJPXColorTransformation::AvailableChannels(const TkwJPXImage& AImage) {
+int TkwJPXColorTransformation::AvailableChannels(const TkwJPXImage& AImage, bool AApplyPalette) {
   const TkwJPXColorInfo& color = AImage.ColorInfo();
-  if (!color.FPaletteColumns.empty() && !color.FMapping.empty()) return int(color.FMapping.size());
+  if (AApplyPalette && !color.FPaletteColumns.empty() && !color.FMapping.empty()) return int(color.FMapping.size());
   return AImage.ComponentCount();
 }
 
@@ -81,10 +81,10 @@ void TkwJPXColorTransformation::InverseComponentTransform(const TkwJPXCodingPara
 }
 
 void TkwJPXColorTransformation::Write(const TkwJPXImage& AImage, const TkwJPXDecodedTile& ATile, int AReduce,
-                                      const std::vector<int>& AChannels, uint8_t* AStrip, size_t AStride,
+                                      const std::vector<int>& AChannels, bool AApplyPalette, uint8_t* AStrip, size_t AStride,
                                       int64_t AStripY0, int64_t AImageX0) {
   const TkwJPXColorInfo& color = AImage.ColorInfo();
-  const bool palette = !color.FPaletteColumns.empty() && !color.FMapping.empty();
+  const bool palette = AApplyPalette && !color.FPaletteColumns.empty() && !color.FMapping.empty();
   std::vector<TChannel> channels;
   for (int channel : AChannels) {
     TChannel ch;

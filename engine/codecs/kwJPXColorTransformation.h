@@ -14,7 +14,8 @@ class TkwJPXColorTransformation {
 public:
   // The channels the output can hold: the components, or with a palette the
   // mapped channels of the component mapping.
-  static int AvailableChannels(const TkwJPXImage& AImage);
+  // AApplyPalette false: the components as they are (raw palette indexes).
+  static int AvailableChannels(const TkwJPXImage& AImage, bool AApplyPalette);
 
   // Applies the component transform of ATile's coding style in place.
   static void InverseComponentTransform(const TkwJPXCodingParameters& AParameters, TkwJPXDecodedTile& ATile);
@@ -22,9 +23,8 @@ public:
   // Writes ATile's pixels into AStrip, whose first row is reference-grid row
   // AStripY0 and first column AImageX0 (both at the decoded resolution), each
   // pixel holding the channels AChannels in order, AStride bytes per row.
-  // ASeparations are each component's subsampling factors.
   static void Write(const TkwJPXImage& AImage, const TkwJPXDecodedTile& ATile, int AReduce,
-                    const std::vector<int>& AChannels, uint8_t* AStrip, size_t AStride, int64_t AStripY0,
+                    const std::vector<int>& AChannels, bool AApplyPalette, uint8_t* AStrip, size_t AStride, int64_t AStripY0,
                     int64_t AImageX0);
 };
 

@@ -21,7 +21,7 @@ TkwJPXRowDecoder::TkwJPXRowDecoder(std::shared_ptr<const TkwJPXImage> AImage, Tk
     : FImage(std::move(AImage)), FOptions(std::move(AOptions)) {
   const TkwJPXSize& s = FImage->Size();
   if (FOptions.FReduce < 0 || FOptions.FReduce > FImage->MinDecompositionLevels()) kwJPXFail();
-  const int available = TkwJPXColorTransformation::AvailableChannels(*FImage);
+  const int available = TkwJPXColorTransformation::AvailableChannels(*FImage, FOptions.FApplyPalette);
   if (FOptions.FChannels.empty())
     for (int c = 0; c < available; ++c) FOptions.FChannels.push_back(c);
   for (int c : FOptions.FChannels)
@@ -61,7 +61,7 @@ void TkwJPXRowDecoder::DecodeTileRow(int ARow) {
     const int index = ARow * columns + int(AColumn);
     TkwJPXDecodedTile tile = TkwJPXTileDecoder::Decode(*FImage, index, reduce, FOptions.FParallel);
     TkwJPXColorTransformation::InverseComponentTransform(FImage->TileParameters(index), tile);
-    TkwJPXColorTransformation::Write(*FImage, tile, reduce, FOptions.FChannels, FStrip.data(), stride, FStripY0,
+    TkwJPXColorTransformation::Write(*FImage, tile, reduce, FOptions.FChannels, FOptions.FApplyPalette, FStrip.data(), stride, FStripY0,
                                      FX0);
     truncated[size_t(AColumn)] = tile.FTruncated;
   };

@@ -14,6 +14,7 @@ struct TkwJPXDecodeOptions {
   int FReduce = 0;             // resolution levels left out (each halves the size)
   bool FParallel = true;       // tiles and code-blocks on the task pool
   std::vector<int> FChannels;  // output channels in order (components or palette channels); empty: all
+  bool FApplyPalette = true;   // false: palette indexes as they are
 };
 
 class TkwJPXRowDecoder {
