@@ -102,54 +102,53 @@ inline void TkwJPXCoefficientBitModel::BecomeSignificant(uint32_t* AFlag, int32_
   }
 }
 
-void TkwJPXCoefficientBitModel::SignificancePass(int AOne, bool ARaw) {
+// Visits the coefficients in coding order: stripes of four rows, each
+// column top to bottom; AVisit(flags, data, row in stripe).
+template <typename TVisit>
+inline void TkwJPXCoefficientBitModel::ForEachInStripes(TVisit AVisit) {
   const int w = FWidth, h = FHeight, fs = FFlagStride;
   for (int y0 = 0; y0 < h; y0 += 4) {
     const int rows = std::min(4, h - y0);
     for (int x = 0; x < w; ++x) {
       uint32_t* f = FFlags.data() + size_t(y0 + 1) * size_t(fs) + size_t(x + 1);
       int32_t* d = FData.data() + size_t(y0) * size_t(w) + size_t(x);
-      for (int r = 0; r < rows; ++r, f += fs, d += w) {
-        uint32_t fl = *f;
-        if ((fl & kSignificant) || !(fl & kNeighbours)) continue;
-        if (FCausal && r == 3) {
-          fl &= ~kBelowStripe;
-          if (!(fl & kNeighbours)) continue;
-        }
-        if (ARaw) {
-          if (FRaw.Decode()) BecomeSignificant(f, d, AOne, FRaw.Decode());
-        } else if (FDecoder.Decode(FContexts[FZeroContexts[fl & kNeighbours]])) {
-          BecomeSignificant(f, d, AOne, DecodeSign(fl));
-        }
-        *f |= kVisited;
-      }
+      for (int r = 0; r < rows; ++r, f += fs, d += w) AVisit(f, d, r);
     }
   }
 }
 
-void TkwJPXCoefficientBitModel::RefinementPass(int AHalf, bool ARaw) {
-  const int w = FWidth, h = FHeight, fs = FFlagStride;
-  for (int y0 = 0; y0 < h; y0 += 4) {
-    const int rows = std::min(4, h - y0);
-    for (int x = 0; x < w; ++x) {
-      uint32_t* f = FFlags.data() + size_t(y0 + 1) * size_t(fs) + size_t(x + 1);
-      int32_t* d = FData.data() + size_t(y0) * size_t(w) + size_t(x);
-      for (int r = 0; r < rows; ++r, f += fs, d += w) {
-        uint32_t fl = *f;
-        if ((fl & (kSignificant | kVisited)) != kSignificant) continue;
-        if (FCausal && r == 3) fl &= ~kBelowStripe;
-        int bit;
-        if (ARaw) {
-          bit = FRaw.Decode();
-        } else {
-          const int label = (fl & kRefined) ? 16 : (fl & kNeighbours) ? 15 : 14;
-          bit = FDecoder.Decode(FContexts[label]);
-        }
-        *d += bit ? AHalf : -AHalf;
-        *f |= kRefined;
-      }
+void TkwJPXCoefficientBitModel::SignificancePass(int AOne, bool ARaw) {
+  ForEachInStripes([this, AOne, ARaw](uint32_t* f, int32_t* d, int r) {
+    uint32_t fl = *f;
+    if ((fl & kSignificant) || !(fl & kNeighbours)) return;
+    if (FCausal && r == 3) {
+      fl &= ~kBelowStripe;
+      if (!(fl & kNeighbours)) return;
     }
-  }
+    if (ARaw) {
+      if (FRaw.Decode()) BecomeSignificant(f, d, AOne, FRaw.Decode());
+    } else if (FDecoder.Decode(FContexts[FZeroContexts[fl & kNeighbours]])) {
+      BecomeSignificant(f, d, AOne, DecodeSign(fl));
+    }
+    *f |= kVisited;
+  });
+}
+
+void TkwJPXCoefficientBitModel::RefinementPass(int AHalf, bool ARaw) {
+  ForEachInStripes([this, AHalf, ARaw](uint32_t* f, int32_t* d, int r) {
+    uint32_t fl = *f;
+    if ((fl & (kSignificant | kVisited)) != kSignificant) return;
+    if (FCausal && r == 3) fl &= ~kBelowStripe;
+    int bit;
+    if (ARaw) {
+      bit = FRaw.Decode();
+    } else {
+      const int label = (fl & kRefined) ? 16 : (fl & kNeighbours) ? 15 : 14;
+      bit = FDecoder.Decode(FContexts[label]);
+    }
+    *d += bit ? AHalf : -AHalf;
+    *f |= kRefined;
+  });
 }
 
 void TkwJPXCoefficientBitModel::CleanupPass(int AOne) {

@@ -37,6 +37,8 @@ private:
   void SignificancePass(int AOne, bool ARaw);
   void RefinementPass(int AHalf, bool ARaw);
   void CleanupPass(int AOne);
+  template <typename TVisit>
+  inline void ForEachInStripes(TVisit AVisit);
   inline void BecomeSignificant(uint32_t* AFlag, int32_t* AData, int AOne, int ANegative);
   inline int DecodeSign(uint32_t AFlags);
 

@@ -282,7 +282,7 @@ TEST(ImageDecoding, BrokenImagesGiveNothingAndSayWhy) {
        {0x12, 0x34, 0x56}},
       {"JBIG2 without a decoder", "<</Width 4/Height 4/BitsPerComponent 1/ColorSpace/DeviceGray/Filter/JBIG2Decode>>",
        {0, 0}},
-      {"JPEG 2000 without a decoder", "<</Width 4/Height 4/Filter/JPXDecode>>", {0, 0}},
+      {"JPEG 2000 data that are not one", "<</Width 4/Height 4/Filter/JPXDecode>>", {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
