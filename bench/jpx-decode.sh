@@ -30,9 +30,8 @@ ls -S "$tmp"/*.jp2 | head -n "$COUNT" > "$tmp/list"
 measure() {
   local best_wall=999999 best_cpu=999999
   for _ in 1 2 3; do
-    local t
-    t=$( { /usr/bin/time -f "%e %U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    read -r wall user sys <<<"$t"
+    /usr/bin/time -o "$tmp/time" -f "%e %U %S" "$@" >/dev/null 2>&1
+    read -r wall user sys < "$tmp/time"
     local w c
     w=$(awk -v a="$wall" 'BEGIN { printf "%.0f", a * 1000 }')
     c=$(awk -v a="$user" -v b="$sys" 'BEGIN { printf "%.0f", (a + b) * 1000 }')
