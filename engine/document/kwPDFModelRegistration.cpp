@@ -14,6 +14,7 @@
 #include "engine/content/kwPDFGraphicsState.h"
 #include "engine/content/kwPDFXForm.h"
 #include "engine/render/kwPDFDocumentImage.h"
+#include "engine/render/kwPDFJBIG2Codec.h"
 
 namespace kw {
 
@@ -30,6 +31,7 @@ void kwRegisterModelClasses() {
     kwRegisterGraphicsStateClasses();
     kwRegisterFormClasses();
     kwRegisterImageClasses();
+    kwRegisterJBIG2Codec();
   });
 }
 
