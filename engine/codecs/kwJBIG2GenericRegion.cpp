@@ -29,9 +29,61 @@ constexpr TShape kShapes[4] = {
     {0, 0, 6, 2, 4, 0x0195, {4, -1, -1, -1}},
 };
 
-inline int RowPixel(const uint8_t* ARow, int64_t AX, int64_t AWidth) {
-  if (!ARow || AX < 0 || AX >= AWidth) return 0;
-  return (ARow[AX >> 3] >> (7 - (AX & 7))) & 1;
+// The byte AIndex of a row, 0 past its end or for a missing row.
+inline uint32_t RowByte(const uint8_t* ARow, uint32_t AIndex, uint32_t AStride) {
+  return ARow && AIndex < AStride ? ARow[AIndex] : 0;
+}
+
+struct TMoved {
+  int Bit, X, Y;
+};
+
+// One row, eight pixels at a time: the bytes of the rows above are read
+// once per byte, their pixels shifted into the context windows.
+template <bool kMoved, bool kSkip>
+void DecodeRow(const TShape& S, const TkwJBIG2GenericRegionParams& P, const std::vector<TMoved>& AMoved,
+               uint32_t AKeepMask, TkwJBIG2Decoder& ADecoder, uint8_t* AContexts, TkwJBIG2Bitmap& ABitmap, uint32_t y) {
+  const uint32_t width = P.Width, stride = ABitmap.Stride();
+  uint8_t* row = ABitmap.Row(y);
+  const uint8_t* row1 = y >= 1 ? ABitmap.Row(y - 1) : nullptr;
+  const uint8_t* row2 = y >= 2 && S.Bits2 ? ABitmap.Row(y - 2) : nullptr;
+  const uint32_t mask2 = (1u << S.Bits2) - 1, mask1 = (1u << S.Bits1) - 1, mask0 = (1u << S.Bits0) - 1;
+  const int shift2 = S.Bits1 + S.Bits0, shift1 = S.Bits0;
+  // The windows start with the pixels left of the first lead column.
+  uint32_t w2 = RowByte(row2, 0, stride) >> (8 - S.Lead2), w1 = RowByte(row1, 0, stride) >> (8 - S.Lead1), w0 = 0;
+  for (uint32_t i = 0; i < stride; ++i) {
+    // Pixels 8i .. 8i+15 of the rows above, leftmost in bit 15.
+    const uint32_t l1 = RowByte(row1, i, stride) << 8 | RowByte(row1, i + 1, stride);
+    const uint32_t l2 = RowByte(row2, i, stride) << 8 | RowByte(row2, i + 1, stride);
+    uint32_t out = 0;
+    const int count = int(std::min<uint32_t>(8, width - i * 8));
+    for (int b = 0; b < count; ++b) {
+      w2 = ((w2 << 1) | ((l2 >> (15 - b - S.Lead2)) & 1)) & mask2;
+      w1 = ((w1 << 1) | ((l1 >> (15 - b - S.Lead1)) & 1)) & mask1;
+      const int64_t x = int64_t(i) * 8 + b;
+      int pixel = 0;
+      if (!kSkip || !P.Skip->GetPixel(x, y)) {
+        uint32_t context = (w2 << shift2) | (w1 << shift1) | w0;
+        if (kMoved) {
+          context &= AKeepMask;
+          for (const TMoved& m : AMoved) {
+            // The current row's pixels are still in `out`.
+            const int64_t ax = x + m.X;
+            int v;
+            if (m.Y == 0)
+              v = ax >= int64_t(i) * 8 ? int((out >> (7 - (ax - int64_t(i) * 8))) & 1) : ABitmap.GetPixel(ax, y);
+            else
+              v = ABitmap.GetPixel(ax, int64_t(y) + m.Y);
+            context |= uint32_t(v) << m.Bit;
+          }
+        }
+        pixel = ADecoder.DecodeBit(AContexts[context]);
+      }
+      out |= uint32_t(pixel) << (7 - b);
+      w0 = ((w0 << 1) | uint32_t(pixel)) & mask0;
+    }
+    row[i] = uint8_t(out);
+  }
 }
 
 }  // namespace
@@ -54,9 +106,6 @@ void TkwJBIG2GenericRegionDecoder::Decode(const TkwJBIG2GenericRegionParams& APa
   const auto nominal = NominalPixels(AParams.Template);
   const int adaptiveCount = AParams.Template == 0 ? 4 : 1;
   // Adaptive pixels away from their nominal place are read one by one.
-  struct TMoved {
-    int Bit, X, Y;
-  };
   std::vector<TMoved> moved;
   uint32_t keepMask = 0xFFFFFFFFu;
   for (int i = 0; i < adaptiveCount; ++i) {
@@ -66,9 +115,6 @@ void TkwJBIG2GenericRegionDecoder::Decode(const TkwJBIG2GenericRegionParams& APa
     moved.push_back({shape.AdaptiveBits[size_t(i)], p.X, p.Y});
     keepMask &= ~(1u << shape.AdaptiveBits[size_t(i)]);
   }
-  const int64_t width = AParams.Width;
-  const uint32_t mask2 = (1u << shape.Bits2) - 1, mask1 = (1u << shape.Bits1) - 1, mask0 = (1u << shape.Bits0) - 1;
-  const int shift2 = shape.Bits1 + shape.Bits0, shift1 = shape.Bits0;
   uint8_t* contexts = AContexts.data();
   bool typical = false;
   for (uint32_t y = 0; y < AParams.Height; ++y) {
@@ -79,27 +125,12 @@ void TkwJBIG2GenericRegionDecoder::Decode(const TkwJBIG2GenericRegionParams& APa
         continue;
       }
     }
-    uint8_t* row = ABitmap.Row(y);
-    const uint8_t* row1 = y >= 1 ? ABitmap.Row(y - 1) : nullptr;
-    const uint8_t* row2 = y >= 2 && shape.Bits2 ? ABitmap.Row(y - 2) : nullptr;
-    uint32_t w2 = 0, w1 = 0, w0 = 0;
-    for (int k = shape.Lead2 - shape.Bits2 + 1; k < shape.Lead2; ++k) w2 = (w2 << 1) | uint32_t(RowPixel(row2, k, width));
-    for (int k = shape.Lead1 - shape.Bits1 + 1; k < shape.Lead1; ++k) w1 = (w1 << 1) | uint32_t(RowPixel(row1, k, width));
-    for (int64_t x = 0; x < width; ++x) {
-      w2 = ((w2 << 1) | uint32_t(RowPixel(row2, x + shape.Lead2, width))) & mask2;
-      w1 = ((w1 << 1) | uint32_t(RowPixel(row1, x + shape.Lead1, width))) & mask1;
-      int pixel = 0;
-      if (!AParams.Skip || !AParams.Skip->GetPixel(x, y)) {
-        uint32_t context = (w2 << shift2) | (w1 << shift1) | w0;
-        if (!moved.empty()) {
-          context &= keepMask;
-          for (const TMoved& m : moved) context |= uint32_t(ABitmap.GetPixel(x + m.X, int64_t(y) + m.Y)) << m.Bit;
-        }
-        pixel = ADecoder.DecodeBit(contexts[context]);
-        if (pixel) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-      }
-      w0 = ((w0 << 1) | uint32_t(pixel)) & mask0;
-    }
+    if (moved.empty() && !AParams.Skip)
+      DecodeRow<false, false>(shape, AParams, moved, keepMask, ADecoder, contexts, ABitmap, y);
+    else if (!AParams.Skip)
+      DecodeRow<true, false>(shape, AParams, moved, keepMask, ADecoder, contexts, ABitmap, y);
+    else
+      DecodeRow<true, true>(shape, AParams, moved, keepMask, ADecoder, contexts, ABitmap, y);
   }
 }
 
