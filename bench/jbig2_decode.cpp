@@ -1,8 +1,9 @@
 // Decodes an embedded JBIG2 stream (and its globals) with the engine's
 // decoder: bench_jbig2_decode STREAM [GLOBALS|-] [OUT.pbm] [REPEAT].
 // Writes the page as a PBM (1 = black) when OUT is given and prints the
-// milliseconds per decode. bench/jbig2-decode.sh runs it against jbig2dec.
-#include <chrono>
+// CPU milliseconds per decode (the machine may be shared: wall time would
+// count the waiting). bench/jbig2-decode.sh runs it against jbig2dec.
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,14 +31,13 @@ int main(int argc, char** argv) {
   const int repeat = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
   try {
     kw::TkwJBIG2Image image;
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     for (int i = 0; i < repeat; ++i) {
       kw::TkwJBIG2Image each;
       each.DecodePage(data, globals);
       if (i + 1 == repeat) image = std::move(each);
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeat;
+    const double ms = 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / repeat;
     for (const auto& w : image.Warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (argc > 3 && std::string(argv[3]) != "-") {
       const kw::TkwJBIG2Bitmap& page = image.Page();
