@@ -7,6 +7,7 @@
 // same (idempotent) calls for programs that link the area libraries directly.
 #include "engine/content/kwPDFCommandStreamParser.h"
 #include "engine/filters/kwPDFStreamFilter.h"
+#include "engine/render/kwPDFJBIG2Codec.h"
 
 namespace kw {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 [[maybe_unused]] const bool kHooksRegistered = [] {
   kwRegisterStreamFilters();
   kwRegisterContentParser();
+  kwRegisterJBIG2Codec();
   return true;
 }();
 

@@ -15,6 +15,7 @@
 #include "engine/content/kwPDFXForm.h"
 #include "engine/render/kwPDFDocumentImage.h"
 #include "engine/render/kwPDFJPXCodec.h"
+#include "engine/render/kwPDFJBIG2Codec.h"
 
 namespace kw {
 
@@ -32,6 +33,7 @@ void kwRegisterModelClasses() {
     kwRegisterFormClasses();
     kwRegisterImageClasses();
     kwRegisterJPXCodec();
+    kwRegisterJBIG2Codec();
   });
 }
 

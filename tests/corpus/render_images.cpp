@@ -1,5 +1,5 @@
-// Image decoding over the corpus: every image XObject (JBIG2 and JPEG 2000
-// aside until their decoders exist) decodes with no exception escaping, and
+// Image decoding over the corpus: every image XObject (JPEG 2000 aside until
+// its decoder exists) decodes with no exception escaping, and
 // the 8-bit gray and RGB images, raw or JPEG, match `pdfimages -png`: equal
 // for lossless data, within 2 per channel for JPEG. A fixed sample of files
 // by default, every file with PAGELARK_CORPUS_FULL=1.
@@ -121,7 +121,7 @@ TEST(CorpusImages, EveryImageDecodesWithoutEscaping) {
       }
       if (!image) continue;
       const std::string filters = FilterNames(image->StreamDictionary());
-      if (filters.find("JBIG2") != std::string::npos || filters.find("JPX") != std::string::npos) continue;
+      if (filters.find("JPX") != std::string::npos) continue;
       // At most 600 pixels a side, as a page view would ask.
       TkwPDFImageParameters request{std::min(image->Width(), 600), std::min(image->Height(), 600), true};
       TkwPDFDecodedImageRef bitmap;
