@@ -6,8 +6,10 @@
 
 #include <mutex>
 
+#include "engine/annotations/kwPDFAnnotation.h"
 #include "engine/fonts/kwPDFCustomFont.h"
 #include "engine/fonts/kwPDFFontProgramEncoding.h"
+#include "engine/model/kwPDFDestination.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/content/kwPDFColorSpace.h"
 #include "engine/content/kwPDFCommandStreamParser.h"
@@ -32,6 +34,8 @@ void kwRegisterModelClasses() {
     kwRegisterFormClasses();
     kwRegisterImageClasses();
     kwRegisterJPXCodec();
+    kwRegisterDestinationClasses();
+    kwRegisterAnnotationClasses();
   });
 }
 
