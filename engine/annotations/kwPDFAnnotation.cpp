@@ -12,13 +12,17 @@ namespace kw {
 
 // ---- the base ----------------------------------------------------------------------------
 
-TkwPDFCustomAnnotation::TkwPDFCustomAnnotation(TkwPDFPage* APage, const TkwPDFRectangle& ARect, uint16_t AFlags)
-    : TkwPDFObject(APage ? APage->Data() : nullptr), FPage(APage), FResolved(true), FRect(ARect), FFlags(AFlags) {}
-
-TkwPDFPage* TkwPDFCustomAnnotation::Page() const {
-  if (FPage) return FPage;
-  return dynamic_cast<TkwPDFPage*>(FParent ? FParent->Parent() : nullptr);
+TkwPDFCustomAnnotation::TkwPDFCustomAnnotation(TkwPDFObject* AParent) : TkwPDFObject(AParent) {
+  if (auto* page = dynamic_cast<TkwPDFPage*>(AParent ? AParent->Parent() : nullptr)) {
+    FPage = page;
+    FParent = page;
+  }
 }
+
+TkwPDFCustomAnnotation::TkwPDFCustomAnnotation(TkwPDFPage* APage, const TkwPDFRectangle& ARect, uint16_t AFlags)
+    : TkwPDFObject(APage), FPage(APage), FResolved(true), FRect(ARect), FFlags(AFlags) {}
+
+TkwPDFPage* TkwPDFCustomAnnotation::Page() const { return FPage; }
 
 std::pair<int, TkwPDFRectangle> TkwPDFCustomAnnotation::PageRect() {
   TkwPDFPage* page = Page();

@@ -27,8 +27,9 @@ enum TkwPDFAnnotationFlag : uint16_t {
 
 class TkwPDFCustomAnnotation : public TkwPDFObject {
 public:
-  // AParent is the page data of the page that holds the annotation.
-  explicit TkwPDFCustomAnnotation(TkwPDFObject* AParent) : TkwPDFObject(AParent) {}
+  // AParent is the page data of the page that holds the annotation; the
+  // annotation hangs under the page itself, which outlives its data (Pack).
+  explicit TkwPDFCustomAnnotation(TkwPDFObject* AParent);
   // A new annotation on a page (no dictionary: it holds what its setters give it).
   TkwPDFCustomAnnotation(TkwPDFPage* APage, const TkwPDFRectangle& ARect, uint16_t AFlags = 0);
   std::string GetTypeName() const override { return "Annot"; }

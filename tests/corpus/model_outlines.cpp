@@ -87,7 +87,7 @@ TEST(CorpusOutlines, AgreeWithMutool) {
   if (manifest.empty()) GTEST_SKIP() << "corpus not present";
   if (!kwtest::HasProgram("mutool")) GTEST_SKIP() << "mutool not installed";
   const std::string dir = kwtest::CorpusDir();
-  int withOutline = 0, agreeing = 0, index = 0;
+  int withOutline = 0, agreeing = 0, index = 0, outlineFolderDiffers = 0;
   for (const auto& entry : manifest) {
     // The default run takes the outline folder and every eighth file.
     bool sampled = entry.Path.rfind("outlines/", 0) == 0 || index++ % 8 == 0;
@@ -110,6 +110,7 @@ TEST(CorpusOutlines, AgreeWithMutool) {
       ++agreeing;
       continue;
     }
+    outlineFolderDiffers += entry.Path.rfind("outlines/", 0) == 0;
     size_t i = 0;
     while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
     std::cout << "differs: " << entry.Path << ": " << got.size() << " items, mutool " << expected.size() << "; first difference at "
@@ -119,6 +120,11 @@ TEST(CorpusOutlines, AgreeWithMutool) {
   }
   std::cout << agreeing << " of " << withOutline << " outlines agree with mutool\n";
   EXPECT_GT(withOutline, 0);
-  // Titles, depths and pages agree on at least 95 % of the files.
-  EXPECT_GE(agreeing * 100, withOutline * 95) << agreeing << " of " << withOutline;
+  // Titles, depths and pages agree on at least 95 % of the corpus; the
+  // default sample is too small for a share and allows one peer quirk.
+  if (kwtest::CorpusFull())
+    EXPECT_GE(agreeing * 100, withOutline * 95) << agreeing << " of " << withOutline;
+  else
+    EXPECT_LE(withOutline - agreeing, 1) << agreeing << " of " << withOutline;
+  EXPECT_EQ(outlineFolderDiffers, 0);
 }
