@@ -6,8 +6,10 @@
 
 #include <mutex>
 
+#include "engine/annotations/kwPDFAnnotation.h"
 #include "engine/fonts/kwPDFCustomFont.h"
 #include "engine/fonts/kwPDFFontProgramEncoding.h"
+#include "engine/model/kwPDFDestination.h"
 #include "engine/model/kwPDFObjectFactory.h"
 #include "engine/content/kwPDFColorSpace.h"
 #include "engine/content/kwPDFCommandStreamParser.h"
@@ -34,6 +36,8 @@ void kwRegisterModelClasses() {
     kwRegisterImageClasses();
     kwRegisterJPXCodec();
     kwRegisterJBIG2Codec();
+    kwRegisterDestinationClasses();
+    kwRegisterAnnotationClasses();
   });
 }
 

@@ -14,6 +14,8 @@ void TkwPDFCatalog::DoRead(TkwPDFDictionary* ADictionary) {
   if (!ADictionary) throw EkwPDFAbortException();
   FDictionary = ADictionary;
   FNames.reset();
+  FOutlines.reset();
+  FBookmarks.reset();
   TkwPDFDictionary* pages = ADictionary->GetDictionary("Pages");
   if (!pages) throw EkwPDFAbortException();
   LockedOperation([&] { FPages->Read(pages); });
@@ -27,6 +29,53 @@ TkwPDFDocumentNames& TkwPDFCatalog::Names() {
     if (FDictionary) FNames->Read(FDictionary->GetDictionary("Names"));
   }
   return *FNames;
+}
+
+TkwPDFOutlines& TkwPDFCatalog::Outlines() {
+  std::lock_guard lock(FOutlinesLock);
+  if (!FOutlines) {
+    TkwPDFRef<TkwPDFOutlines> outlines(new TkwPDFOutlines(this, this));
+    TkwPDFDictionary* root = FDictionary ? FDictionary->GetDictionary("Outlines") : nullptr;
+    try {
+      outlines->Read(root);
+    } catch (const EkwPDFError& e) {
+      // A damaged tree is shown as no outline at all.
+      outlines = new TkwPDFOutlines(this, this);
+      if (TkwPDFDocumentRepository* repository = GetRepository())
+        repository->Warnings().Add("Outline tree unreadable", e);
+    }
+    FOutlines = outlines;
+  }
+  return *FOutlines;
+}
+
+TkwPDFBookmarkList& TkwPDFCatalog::Bookmarks() {
+  std::lock_guard lock(FOutlinesLock);
+  if (!FBookmarks) {
+    FBookmarks = new TkwPDFBookmarkList(this);
+    FBookmarks->ReadFrom(Outlines());
+  }
+  return *FBookmarks;
+}
+
+void TkwPDFCatalog::BookmarksChanged() { Changed({TkwPDFDocumentChange::dcModified, TkwPDFDocumentChange::dcOutlines}); }
+
+TkwPDFInteractiveOperation TkwPDFCatalog::OpenAction() {
+  TkwPDFInteractiveOperation operation;
+  TkwPDFDocumentRepository* repository = GetRepository();
+  if (!FDictionary || !repository) return operation;
+  try {
+    TkwPDFBase* value = repository->ResolveReference(FDictionary->GetValue("OpenAction"));
+    if (kwAsArray(value)) {
+      if (TkwPDFDestinationInfoRef info = kwGetDestinationInfo(*repository, FDictionary.get(), "OpenAction"))
+        operation.FDestination = info->GetDestination(this, true);
+    } else {
+      operation.FAction = kwGetActionEntry(*repository, FDictionary.get(), "OpenAction");
+    }
+  } catch (const EkwPDFError& e) {
+    repository->Warnings().Add("Opening action unreadable", e);
+  }
+  return operation;
 }
 
 void TkwPDFCatalog::LockChanges(const std::function<bool()>& AFunc) {
@@ -44,6 +93,12 @@ void TkwPDFCatalog::LockChanges(const std::function<bool()>& AFunc) {
 
 void TkwPDFCatalog::PageDeleting(TkwPDFPage* APage) {
   BatchOperation([&] {
+    // Outline items that lead to the page (looked up while the named
+    // destinations still exist); the bookmarks are built again.
+    if (Outlines().RemoveItemsLeadingTo(APage) > 0) {
+      std::lock_guard lock(FOutlinesLock);
+      FBookmarks.reset();
+    }
     // Named destinations whose target is the page.
     TkwPDFCustomTree& dests = Names().PageDestinations();
     std::vector<std::string> keys = dests.GetKeys();

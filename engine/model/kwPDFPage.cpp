@@ -107,6 +107,33 @@ void TkwPDFPageData::ReplaceCommands(TkwBytes AData) {
   FContents->ReplaceData(std::move(AData));
 }
 
+std::vector<TkwPDFObjectRef> TkwPDFPageData::Annotations() {
+  std::lock_guard lock(FAnnotationsLock);
+  if (FAnnotationsLoaded) return FAnnotations;
+  FAnnotationsLoaded = true;
+  TkwPDFDocumentRepository* repository = GetRepository();
+  TkwPDFArray* annots = FDictionary && repository ? FDictionary->GetArray("Annots") : nullptr;
+  if (!annots) return FAnnotations;
+  std::lock_guard creating(repository->Lock());
+  for (const TkwPDFBaseRef& element : annots->Elements()) {
+    try {
+      TkwPDFDictionary* dict = kwAsDictionary(repository->ResolveReference(element.get()));
+      if (!dict) continue;
+      std::string subtype = dict->GetName("Subtype");
+      if (subtype.empty()) subtype = dict->GetName("Type");
+      const TkwPDFObjectCreator* creator =
+          subtype.empty() ? nullptr : TkwPDFObjectFactory::GetObjectClass(kAnnotationKeyPrefix + subtype);
+      if (!creator) continue;
+      int32_t number = kwAsReference(element.get()) ? element->Number() : kwInvalidValue;
+      if (TkwPDFObjectRef annotation = (*creator)(*repository, this, {"Annot", subtype, number, element}, dict))
+        FAnnotations.push_back(annotation);
+    } catch (const EkwPDFError& e) {
+      repository->Warnings().Add("Annotation unreadable", e);
+    }
+  }
+  return FAnnotations;
+}
+
 void TkwPDFPageData::DoRead(TkwPDFDictionary* ADictionary) {
   FDictionary = ADictionary;
   if (ADictionary) FContents->ReadContents(ADictionary->GetValue("Contents"));

@@ -60,6 +60,12 @@ public:
   // on first use.
   TkwPDFCommandList* Commands();
   void ClearCommands();
+  // The page's annotations ("Annots"), in order, made on first use by the
+  // classes registered with the object factory under kAnnotationKeyPrefix
+  // and the subtype (the annotations area does so); elements of no known
+  // subtype are skipped.
+  std::vector<TkwPDFObjectRef> Annotations();
+  static constexpr const char* kAnnotationKeyPrefix = "Annot/";
 
   // Commands live above the model (engine/content): the content area
   // registers the parser that Commands() runs (kwRegisterContentParser, done
@@ -80,6 +86,9 @@ private:
   TkwPDFRef<TkwPDFPageContents> FContents{new TkwPDFPageContents(this)};
   TParsedContent FCommands;
   std::mutex FCommandsLock;
+  std::vector<TkwPDFObjectRef> FAnnotations;
+  bool FAnnotationsLoaded = false;
+  std::mutex FAnnotationsLock;
 };
 
 class TkwPDFPage : public TkwPDFPageTreeObject {

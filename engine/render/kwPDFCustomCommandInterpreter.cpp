@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/annotations/kwPDFAnnotation.h"
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/content/kwPDFXForm.h"
@@ -71,12 +72,14 @@ void TkwPDFCustomCommandInterpreter::ExportLocked(TkwPDFPage& APage, TkwPDFExpor
   TkwPDFWarnings* savedWarnings = FWarnings;
   if (TkwPDFDocumentRepository* repository = APage.GetRepository()) FWarnings = &repository->Warnings();
   FPageNumber = APage.Number();
+  FPageData = data;
   BeginExport();
   TkwScopeGuard done([&] {
     EndExport();
     FParameters = nullptr;
     FWarnings = savedWarnings;
     FPageNumber = kwInvalidValue;
+    FPageData = nullptr;
   });
   ExportContent(GetPageCommands(*data));
 }
@@ -97,8 +100,54 @@ TkwPDFCommandList* TkwPDFCustomCommandInterpreter::GetPageCommands(TkwPDFPageDat
 }
 
 void TkwPDFCustomCommandInterpreter::ExportContent(const TkwPDFCommandList* ACommands) {
-  if (ACommands) ExecuteCommand(*ACommands);
-  // Annotation appearances are drawn here once annotations are read.
+  if (!FPageData) {
+    if (ACommands) ExecuteCommand(*ACommands);
+    return;
+  }
+  // The page's content runs on a saved state that its own Q cannot pop, so
+  // the annotations start from the initial state (clip included).
+  SaveGraphicsState();
+  size_t savedLock = FGraphicsStateStackLock;
+  FGraphicsStateStackLock = FGraphicsStateStack.size();
+  {
+    TkwScopeGuard unwind([&] {
+      while (FGraphicsStateStack.size() > FGraphicsStateStackLock) RestoreGraphicsState();
+      FGraphicsStateStackLock = savedLock;
+      RestoreGraphicsState();
+    });
+    if (ACommands) ExecuteCommand(*ACommands);
+  }
+  DrawAnnotations();
+}
+
+void TkwPDFCustomCommandInterpreter::DrawAnnotations() {
+  if (!FPageData || IsCanceled()) return;
+  std::vector<TkwPDFAnnotationRef> annotations = kwGetPageAnnotations(*FPageData);
+  if (annotations.empty()) return;
+  FIsAnnotationDrawing = true;
+  TkwScopeGuard done([&] { FIsAnnotationDrawing = false; });
+  FPaths.clear();
+  FClipUseNonZeroWindingRule.reset();
+  for (const TkwPDFAnnotationRef& annotation : annotations) {
+    if (IsCanceled()) break;
+    TkwPDFXForm* form = nullptr;
+    TkwPDFRectangle rect;
+    try {
+      if (!annotation->IsVisible()) continue;
+      form = annotation->EnsureAppearanceForm(TkwPDFAnnotationAppearanceState::asNormal);
+      rect = annotation->Rect();
+    } catch (const EkwPDFError& e) {
+      AddWarning(std::string("Annotation skipped: ") + e.what(), annotation->Number());
+      continue;
+    }
+    const TkwPDFRectangle& box = form ? form->BBox() : rect;
+    if (!form || box.IsNull() || box.Width() == 0 || box.Height() == 0) continue;
+    SaveGraphicsState();
+    TkwScopeGuard restore([&] { RestoreGraphicsState(); });
+    InitializeTransformMatrix();
+    ModifyTransformationMatrix(form->GetTransformationMatrix(rect));
+    form->Draw(*this);
+  }
 }
 
 void TkwPDFCustomCommandInterpreter::BeginExport() {

@@ -159,6 +159,9 @@ protected:
   void ClipToRectangle(const TkwPDFRectangle& ARect);
   // True while the CTM cannot map anything onto the device (singular).
   bool IsDegenerate() const;
+  // Draws the appearance of every visible annotation of the page being
+  // exported, after its content, each from the initial page state.
+  void DrawAnnotations();
 
   TkwPDFExportParameters* FParameters = nullptr;
   std::unique_ptr<TkwPDFGraphicsState> FGraphicsState;
@@ -176,6 +179,7 @@ protected:
   int32_t FCurrentFormNumber = kwInvalidValue;
   std::vector<const TkwPDFXForm*> FFormPath;  // forms being drawn, outermost first
   bool FIsAnnotationDrawing = false;
+  TkwPDFPageData* FPageData = nullptr;  // the page being exported, for its annotations
   TkwPDFWarnings* FWarnings = nullptr;
   int32_t FPageNumber = kwInvalidValue;
 };

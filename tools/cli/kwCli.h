@@ -36,6 +36,12 @@ std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs);
 // The zero-based page indexes of --pages (all pages without it).
 std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
 
+// info --outline: the bookmark tree, two spaces per level, the title, a tab
+// and the 1-based page ("-" when none). info --links: each link of the
+// selected pages with its rectangle and target.
+void PrintOutline(TkwPDFDocument& ADocument);
+void PrintLinks(TkwPDFDocument& ADocument, const std::vector<int>& APages);
+
 int RunInfo(const TArgs& AArgs);
 int RunObject(const TArgs& AArgs);
 int RunRender(const TArgs& AArgs);

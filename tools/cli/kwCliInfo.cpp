@@ -32,6 +32,11 @@ const char* YesNo(bool AValue) { return AValue ? "yes" : "no"; }
 
 int RunInfo(const TArgs& AArgs) {
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  if (AArgs.Has("--outline") || AArgs.Has("--links")) {
+    if (AArgs.Has("--outline")) PrintOutline(*document);
+    if (AArgs.Has("--links")) PrintLinks(*document, SelectedPages(AArgs, document->PageCount()));
+    return ecOK;
+  }
   TkwPDFDocumentInformation& info = document->Information();
   std::cout << "PDF version: " << TkwPDFUtils::ConvertToStr(info.Version) << "\n";
   std::cout << "Pages: " << document->PageCount() << "\n";

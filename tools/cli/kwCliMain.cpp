@@ -11,6 +11,7 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  pagelark-cli info   FILE [--pages RANGE] [--password PW] [--warnings]\n"
+    "  pagelark-cli info   FILE --outline | --links [--pages RANGE] [--password PW]\n"
     "  pagelark-cli object FILE NUM [--decoded | --raw] [--password PW]\n"
     "  pagelark-cli render FILE -o PREFIX [--pages RANGE] [--dpi N | --zoom PCT] [--rotate 0|90|180|270]\n"
     "                      [--format png|ppm] [--threads N] [--password PW] [--warnings]\n"
