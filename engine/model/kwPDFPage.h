@@ -72,6 +72,13 @@ public:
   using TContentParser = TParsedContent (*)(TkwPDFPageData& APageData);
   static void SetContentParser(TContentParser AParser);
 
+  // The page's transparency group (its "Group" entry), read on first use by
+  // the reader the content area registers (the group class lives there);
+  // null when the page has none or no reader is registered.
+  TkwPDFObject* Group();
+  using TGroupReader = TkwPDFObjectRef (*)(TkwPDFPageData& APageData, TkwPDFBase* AGroup);
+  static void SetGroupReader(TGroupReader AReader);
+
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
@@ -80,6 +87,8 @@ private:
   TkwPDFRef<TkwPDFPageContents> FContents{new TkwPDFPageContents(this)};
   TParsedContent FCommands;
   std::mutex FCommandsLock;
+  TkwPDFObjectRef FGroup;
+  bool FGroupRead = false;
 };
 
 class TkwPDFPage : public TkwPDFPageTreeObject {
