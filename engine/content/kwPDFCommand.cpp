@@ -100,6 +100,15 @@ size_t TkwPDFCommandList::GetCommandCount() const {
 
 void IkwPDFCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACommands) { ACommands.Execute(*this); }
 
+void IkwPDFCommandInterpreter::ExecuteCommandsWith(IkwPDFCommandInterpreter& AInterpreter,
+                                                   const TkwPDFCommandList& ACommands) {
+  ACommands.Execute(AInterpreter);
+}
+
+void IkwPDFCommandInterpreter::ExecuteMarkedContent(const TkwPDFMarkedContentCommand& ACommand) {
+  ExecuteCommand(ACommand.Commands());
+}
+
 void TkwPDFCommandList::Execute(IkwPDFCommandInterpreter& AInterpreter) const {
   for (const auto& c : FItems) c->Execute(AInterpreter);
 }
@@ -169,7 +178,11 @@ bool TkwPDFCommandGroup::IsSameContent(const TkwPDFCustomCommand& AOther) const 
 TkwPDFMarkedContentCommand::TkwPDFMarkedContentCommand(std::string ATag, const TkwPDFResources* AResources,
                                                        std::string APropertiesName)
     : FTag(std::move(ATag)), FPropertiesName(std::move(APropertiesName)) {
-  if (AResources) FPropertiesObject = AResources->GetProperties(FPropertiesName);
+  if (!AResources) return;
+  FPropertiesObject = AResources->GetProperties(FPropertiesName);
+  if (TkwPDFDictionary* resources = AResources->Dictionary())
+    if (TkwPDFDictionary* properties = resources->GetDictionary("Properties"))
+      FNamedProperties = properties->GetDictionary(FPropertiesName);
 }
 
 void TkwPDFMarkedContentCommand::Write(TkwPDFWriter& AWriter, IkwPDFCommandWriterContext* AContext,

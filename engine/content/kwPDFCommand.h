@@ -152,6 +152,10 @@ public:
   TkwPDFDictionary* Properties() const { return FProperties.get(); }
   const std::string& PropertiesName() const { return FPropertiesName; }
   bool HasProperties() const { return FProperties || !FPropertiesName.empty(); }
+  // The property list itself: the inline dictionary, or the one the name
+  // stands for in the resources' Properties (null when it names nothing).
+  TkwPDFDictionary* PropertyList() const { return FProperties ? FProperties.get() : FNamedProperties.get(); }
+  void Execute(IkwPDFCommandInterpreter& AInterpreter) const override { AInterpreter.ExecuteMarkedContent(*this); }
 
 protected:
   bool IsSameContent(const TkwPDFCustomCommand& AOther) const override;
@@ -161,6 +165,7 @@ private:
   TkwPDFDictionaryRef FProperties;
   std::string FPropertiesName;
   TkwPDFRef<TkwPDFObject> FPropertiesObject;
+  TkwPDFDictionaryRef FNamedProperties;
   std::string FEndToken = "EMC";
 };
 

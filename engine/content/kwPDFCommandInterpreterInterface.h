@@ -17,6 +17,7 @@ class TkwPDFCustomColorSpace;
 class TkwPDFPaintImageCommand;
 class TkwPDFXForm;
 class TkwPDFCommandList;
+class TkwPDFMarkedContentCommand;
 
 // A dash pattern and its phase.
 struct TkwPDFLineStyle {
@@ -34,6 +35,10 @@ public:
   // Runs a nested command list (groups, marked content); the base executes
   // every command in order.
   virtual void ExecuteCommand(const TkwPDFCommandList& ACommands);
+  // BMC/BDC ... EMC: the base executes the marked commands.
+  virtual void ExecuteMarkedContent(const TkwPDFMarkedContentCommand& ACommand);
+  // Runs ACommands with AInterpreter as their target (the base: in order, unguarded).
+  virtual void ExecuteCommandsWith(IkwPDFCommandInterpreter& AInterpreter, const TkwPDFCommandList& ACommands);
 
   virtual void SetLineWidth(double) {}
   virtual void SetLineCapStyle(int) {}

@@ -9,6 +9,7 @@
 #include "engine/content/kwPDFCommandFactory.h"
 #include "engine/content/kwPDFCommandPaint.h"
 #include "engine/content/kwPDFCommandText.h"
+#include "engine/content/kwPDFXForm.h"
 #include "engine/model/kwPDFPage.h"
 
 namespace kw {
@@ -360,6 +361,12 @@ void kwRegisterContentParser() {
     TkwPDFCommandStreamParser::Parse(APageData.GetRepository(), APageData.CommandsData(), *commands,
                                      page ? page->Resources() : nullptr);
     return TkwPDFPageData::TParsedContent{commands, commands.get()};
+  });
+  // A page's Group entry is read the way a form's is.
+  TkwPDFPageData::SetGroupReader([](TkwPDFPageData& APageData, TkwPDFBase* AGroup) {
+    TkwPDFRef<TkwPDFTransparencyGroup> group(new TkwPDFTransparencyGroup(&APageData));
+    group->Read(AGroup);
+    return TkwPDFObjectRef(group.get());
   });
 }
 

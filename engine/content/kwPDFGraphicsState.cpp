@@ -98,9 +98,35 @@ void TkwPDFGraphicsStateParameters::DoRead(TkwPDFDictionary* D) {
     assign(gspBlendMode);
   }
   if (D->Contains("SMask")) {
+    FSoftMaskValue = D->GetValue("SMask");
     if (TkwPDFDocumentRepository* repository = GetRepository())
       FSoftMask = TkwPDFCustomSoftMask::Create(*repository, this, D->GetValue("SMask"));
     assign(gspSoftMask);
+  }
+}
+
+void TkwPDFGraphicsStateParameters::WriteTo(TkwPDFDictionary& D) const {
+  if (IsAssigned(gspLineCapStyle)) D.AddInteger("LC", FLineCapStyle);
+  if (IsAssigned(gspLineJoinStyle)) D.AddInteger("LJ", FLineJoinStyle);
+  if (IsAssigned(gspLineStyle)) {
+    TkwPDFRef<TkwPDFArray> dash(new TkwPDFArray()), pattern(new TkwPDFArray());
+    if (FLineStyle)
+      for (double d : FLineStyle->FPattern) pattern->AddDouble(d);
+    dash->Add(pattern.get());
+    dash->AddDouble(FLineStyle ? FLineStyle->FPhase : 0);
+    D.Add("D", dash.get());
+  }
+  if (IsAssigned(gspLineWidth)) D.AddDouble("LW", FLineWidth);
+  if (IsAssigned(gspFlatnessTolerance)) D.AddDouble("FL", FFlatnessTolerance);
+  if (IsAssigned(gspSmoothnessTolerance)) D.AddDouble("SM", FSmoothnessTolerance);
+  if (IsAssigned(gspStrokingColorAlpha)) D.AddDouble("CA", FStrokingColorAlpha);
+  if (IsAssigned(gspNonStrokingColorAlpha)) D.AddDouble("ca", FNonStrokingColorAlpha);
+  if (IsAssigned(gspMiterLimit)) D.AddDouble("ML", FMiterLimit);
+  if (IsAssigned(gspTextKnockout)) D.AddBoolean("TK", FTextKnockout);
+  if (IsAssigned(gspBlendMode)) D.AddName("BM", TkwPDFBlendModeDictionary::ToString(FBlendMode));
+  if (IsAssigned(gspSoftMask)) {
+    if (FSoftMaskValue) D.Add("SMask", FSoftMaskValue.get());
+    else D.AddName("SMask", "None");
   }
 }
 

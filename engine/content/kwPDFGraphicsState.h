@@ -63,6 +63,8 @@ public:
   bool IsAssigned(TAssignedValue AValue) const { return FAssignedValues & (1u << AValue); }
   void Assign(const TkwPDFGraphicsStateParameters& ASource, bool ACheckAssignedValues);
   bool Equals(const TkwPDFGraphicsStateParameters& AOther) const;
+  // Writes exactly the assigned keys into ADictionary (an ExtGState).
+  void WriteTo(TkwPDFDictionary& ADictionary) const;
   void SetLineWidth(double AValue) {
     FLineWidth = AValue;
     FAssignedValues |= 1u << gspLineWidth;
@@ -85,6 +87,7 @@ public:
   TkwPDFBlendMode FBlendMode = TkwPDFBlendMode::bmNormal;
   uint16_t FAssignedValues = 0;
   bool FIsSoftMaskChanged = false;
+  TkwPDFBaseRef FSoftMaskValue;  // the SMask entry as read, written back unchanged
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;

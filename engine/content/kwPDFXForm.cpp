@@ -36,6 +36,7 @@ void TkwPDFXForm::DoRead(TkwPDFDictionary* D) {
   FStream = D->StreamRef();
   FBBox = D->GetRectangle("BBox");
   FMatrix = D->GetMatrix("Matrix");
+  FOptionalContent = D->GetObject("OC");
   if (TkwPDFDocumentRepository* repository = GetRepository())
     if (TkwPDFBase* resources = D->GetValue("Resources")) FResources = repository->CreateResources(resources);
 }

@@ -44,10 +44,13 @@ public:
   TkwPDFTransformationMatrix GetTransformationMatrix(const TkwPDFRectangle& ARect) const;
   void Draw(IkwPDFCommandInterpreter& AInterpreter) override;
   void ReleaseLinks() override;
+  // The optional-content group or membership dictionary of the form (OC), or null.
+  TkwPDFBase* OptionalContent() const { return FOptionalContent.get(); }
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
   TkwPDFRef<TkwPDFStream> FStream;
+  TkwPDFBaseRef FOptionalContent;
   TkwPDFRectangle FBBox;
   TkwPDFTransformationMatrix FMatrix = TkwPDFTransformationMatrix::Create();
   TkwPDFResourcesRef FResources, FParentResources;

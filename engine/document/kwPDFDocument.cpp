@@ -1,5 +1,6 @@
 #include "engine/document/kwPDFDocument.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -73,13 +74,24 @@ void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
   if (fs::is_directory(status)) fail(std::make_error_code(std::errc::is_a_directory));
   std::ifstream in(AFileName, std::ios::binary);
   if (!in) fail(std::error_code(errno ? errno : EIO, std::generic_category()));
+  // Read straight into a buffer of the file's size (one allocation, no
+  // copying); a file that grows meanwhile is read on to its end.
   TkwBytes data;
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.insert(data.end(), buffer, buffer + in.gcount());
-    if (in.eof()) break;
+  std::error_code sizeCode;
+  const uintmax_t expected = fs::file_size(AFileName, sizeCode);
+  if (!sizeCode && expected < uintmax_t(1) << 40) data.resize(size_t(expected));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == data.size()) {
+      if (in.peek() == std::char_traits<char>::eof()) break;
+      data.resize(std::max<size_t>(data.size() * 2, size_t(1) << 16));
+    }
+    in.read(reinterpret_cast<char*>(data.data() + filled), std::streamsize(data.size() - filled));
+    filled += size_t(in.gcount());
+    if (!in) break;
   }
   if (in.bad()) fail(std::make_error_code(std::errc::io_error));
+  data.resize(filled);
   LoadBytes(std::move(data), AFileName);
 }
 

@@ -189,7 +189,7 @@ std::u16string TkwPDFCustomFont::CodeToUnicode(const TkwBytes& ACode, int32_t) c
 void TkwPDFCustomFont::SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& ACharacters) const {
   for (TkwPDFShownGlyph& g : DecodeString(AText))
     ACharacters.push_back({static_cast<uint32_t>(g.CharCode), std::string(g.Code.begin(), g.Code.end()), g.Width,
-                           g.GlyphIndex, std::move(g.Text)});
+                           g.GlyphIndex, std::move(g.Text), g.VerticalAdvance, g.Vx, g.Vy});
 }
 
 std::vector<TkwPDFShownGlyph> TkwPDFCustomFont::DecodeString(const TkwBytes& ABytes,

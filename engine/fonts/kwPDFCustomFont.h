@@ -41,6 +41,7 @@ struct TkwPDFShownGlyph {
   int32_t GlyphIndex = 0;   // simple fonts: the code; composite fonts: the glyph of the CID
   double Width = 0;         // horizontal advance in glyph units (x WidthFactor for text space)
   double VerticalAdvance = 0;  // vertical fonts: the w1y advance in glyph units (negative is downwards)
+  double Vx = 0, Vy = 0;       // vertical fonts: the position vector in glyph units
   double Offset = 0;        // the TJ adjustment before the glyph, in thousandths
   std::u16string Text;      // the Unicode text it stands for (may be empty)
 };
@@ -63,6 +64,7 @@ public:
   // What the interpreter asks (IkwPDFTextFont): DecodeString's codes as shown characters.
   void SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& ACharacters) const override;
   bool IsVertical() const { return FEncoding && FEncoding->IsVertical(); }
+  bool IsVerticalWriting() const override { return IsVertical(); }
   // Splits a shown string and gives each code its glyph, advance and text.
   std::vector<TkwPDFShownGlyph> DecodeString(const TkwBytes& ABytes, const std::vector<double>* AAdjustments = nullptr) const;
   // The glyphs of a shown string as a run (one- or two-byte codes).

@@ -22,5 +22,8 @@ TkwPDFFontRegistrationData kwGetFontRegistrationData(TkwPDFCustomFont& AFont);
 // indices of AData.PlatformFont; false: UTF-16 characters (a substitute).
 bool kwGetGlyphCodes(const TkwPDFFontRegistrationData& AData, const std::vector<TkwPDFShownGlyph>& AGlyphs,
                      std::vector<uint16_t>& ACodes);
+// The same for the interpreter's shown characters (no copy into glyphs).
+bool kwGetGlyphCodes(const TkwPDFFontRegistrationData& AData, const std::vector<TkwPDFShownCharacter>& ACharacters,
+                     std::vector<uint16_t>& ACodes);
 
 }  // namespace kw

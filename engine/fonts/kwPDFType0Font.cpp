@@ -170,7 +170,18 @@ double TkwPDFType0Font::GetVerticalAdvance(int32_t ACID) const {
 void TkwPDFType0Font::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
   AGlyph.GlyphIndex = GlyphIndex(AGlyph.CharCode);
   AGlyph.Width = GetCharacterWidth(AGlyph.CharCode);
-  if (IsVertical()) AGlyph.VerticalAdvance = GetVerticalAdvance(AGlyph.CharCode);
+  if (!IsVertical()) return;
+  // W2 gives w1y and the position vector; otherwise DW2 and half the width.
+  auto it = FVerticalMetrics.find(AGlyph.CharCode);
+  if (it != FVerticalMetrics.end()) {
+    AGlyph.VerticalAdvance = it->second.W1y;
+    AGlyph.Vx = it->second.Vx;
+    AGlyph.Vy = it->second.Vy;
+  } else {
+    AGlyph.VerticalAdvance = FDefaultVerticalAdvance;
+    AGlyph.Vx = AGlyph.Width / 2;
+    AGlyph.Vy = FDefaultVerticalY;
+  }
 }
 
 std::u16string TkwPDFType0Font::CodeToUnicode(const TkwBytes& ACode, int32_t ACID) const {

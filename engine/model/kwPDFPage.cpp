@@ -81,6 +81,20 @@ void TkwPDFPageContents::ReplaceData(TkwBytes AData) {
 
 namespace {
 std::atomic<TkwPDFPageData::TContentParser> GContentParser{nullptr};
+std::atomic<TkwPDFPageData::TGroupReader> GGroupReader{nullptr};
+}
+
+void TkwPDFPageData::SetGroupReader(TGroupReader AReader) { GGroupReader.store(AReader, std::memory_order_release); }
+
+TkwPDFObject* TkwPDFPageData::Group() {
+  std::lock_guard lock(FCommandsLock);
+  if (!FGroupRead) {
+    FGroupRead = true;
+    TGroupReader read = GGroupReader.load(std::memory_order_acquire);
+    TkwPDFBase* group = FDictionary ? FDictionary->GetObject("Group") : nullptr;
+    if (read && group && group->ObjectType() == TkwPDFBaseType::otDictionary) FGroup = read(*this, group);
+  }
+  return FGroup.get();
 }
 
 void TkwPDFPageData::SetContentParser(TContentParser AParser) {

@@ -78,6 +78,13 @@ public:
   using TContentParser = TParsedContent (*)(TkwPDFPageData& APageData);
   static void SetContentParser(TContentParser AParser);
 
+  // The page's transparency group (its "Group" entry), read on first use by
+  // the reader the content area registers (the group class lives there);
+  // null when the page has none or no reader is registered.
+  TkwPDFObject* Group();
+  using TGroupReader = TkwPDFObjectRef (*)(TkwPDFPageData& APageData, TkwPDFBase* AGroup);
+  static void SetGroupReader(TGroupReader AReader);
+
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
@@ -89,6 +96,8 @@ private:
   std::vector<TkwPDFObjectRef> FAnnotations;
   bool FAnnotationsLoaded = false;
   std::mutex FAnnotationsLock;
+  TkwPDFObjectRef FGroup;
+  bool FGroupRead = false;
 };
 
 class TkwPDFPage : public TkwPDFPageTreeObject {

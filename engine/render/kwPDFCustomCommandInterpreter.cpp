@@ -1,10 +1,13 @@
 #include "engine/render/kwPDFCustomCommandInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "engine/annotations/kwPDFAnnotation.h"
 #include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFOptionalContent.h"
+#include "engine/render/kwPDFDocumentImage.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/content/kwPDFXForm.h"
 #include "engine/base/kwScopeGuard.h"
@@ -44,6 +47,46 @@ TkwPointF TkwPDFCustomCommandInterpreter::ToDevicePoint(TkwPointF P) const {
   return {s * P.X + FBoundsOffset.X, FBoundsOffset.Y - s * P.Y};
 }
 
+TkwPointF TkwPDFCustomCommandInterpreter::ToPageDevicePoint(TkwPointF P) const {
+  return ToDevicePoint(FInitialTransformMatrix.Transform(P));
+}
+
+TkwPointF TkwPDFCustomCommandInterpreter::GetDeviceSize(const TMatrix& AMatrix, const TkwPDFRectangle& R) const {
+  if (R.Width() == 0 || R.Height() == 0) return {0, 0};
+  TMatrix m = TMatrix::Multiply(AMatrix, DeviceTransformMatrix());
+  TkwPointF a = m.Transform(TkwPointF{R.FLeft, R.FBottom}), b = m.Transform(TkwPointF{R.FRight, R.FBottom});
+  TkwPointF c = m.Transform(TkwPointF{R.FRight, R.FTop}), d = m.Transform(TkwPointF{R.FLeft, R.FTop});
+  auto length = [](TkwPointF P, TkwPointF Q) { return std::hypot(double(Q.X - P.X), double(Q.Y - P.Y)); };
+  double width = std::max(length(a, b), length(d, c)), height = std::max(length(a, d), length(b, c));
+  if (!std::isfinite(width) || !std::isfinite(height)) return {0, 0};
+  return {float(std::max(1.0, width)), float(std::max(1.0, height))};
+}
+
+bool TkwPDFCustomCommandInterpreter::IsContentVisible(const TkwPDFBase* AObject) const {
+  return !AObject || !FOptionalContent || FOptionalContent->IsVisible(AObject);
+}
+
+bool TkwPDFCustomCommandInterpreter::IsFormHidden(const TkwPDFXForm* AForm) const {
+  return IsInHiddenContent() || (AForm && !IsContentVisible(AForm->OptionalContent()));
+}
+
+void TkwPDFCustomCommandInterpreter::ExecuteMarkedContent(const TkwPDFMarkedContentCommand& ACommand) {
+  bool hidden = ACommand.Tag() == "OC" && !IsContentVisible(ACommand.PropertyList());
+  if (hidden) ++FHiddenContentDepth;
+  TkwScopeGuard done([&] {
+    if (hidden) --FHiddenContentDepth;
+  });
+  ExecuteCommand(ACommand.Commands());
+}
+
+void TkwPDFCustomCommandInterpreter::DrawImage(TkwPDFObject* AImage) {
+  if (IsInHiddenContent()) return;
+  if (auto* image = dynamic_cast<TkwPDFDocumentImage*>(AImage))
+    if (TkwPDFDictionary* d = image->StreamDictionary())
+      if (!IsContentVisible(d->GetObject("OC"))) return;
+  DoDrawImage(AImage);
+}
+
 bool TkwPDFCustomCommandInterpreter::IsDegenerate() const {
   const TMatrix& m = FGraphicsState->FTransformMatrix;
   return m.Determinant() == 0;
@@ -70,7 +113,11 @@ void TkwPDFCustomCommandInterpreter::ExportLocked(TkwPDFPage& APage, TkwPDFExpor
   if (!data || AParameters.IsCanceled()) return;
   FParameters = &AParameters;
   TkwPDFWarnings* savedWarnings = FWarnings;
-  if (TkwPDFDocumentRepository* repository = APage.GetRepository()) FWarnings = &repository->Warnings();
+  const TkwPDFOptionalContent* savedOptionalContent = FOptionalContent;
+  if (TkwPDFDocumentRepository* repository = APage.GetRepository()) {
+    FWarnings = &repository->Warnings();
+    FOptionalContent = &TkwPDFOptionalContent::ForRepository(*repository);
+  }
   FPageNumber = APage.Number();
   FPageData = data;
   BeginExport();
@@ -78,6 +125,7 @@ void TkwPDFCustomCommandInterpreter::ExportLocked(TkwPDFPage& APage, TkwPDFExpor
     EndExport();
     FParameters = nullptr;
     FWarnings = savedWarnings;
+    FOptionalContent = savedOptionalContent;
     FPageNumber = kwInvalidValue;
     FPageData = nullptr;
   });
@@ -174,6 +222,7 @@ void TkwPDFCustomCommandInterpreter::BeginExport() {
   FTransformedBoundingBox = ctm.TransformPoints(
       {{b.FLeft, b.FBottom}, {b.FRight, b.FBottom}, {b.FRight, b.FTop}, {b.FLeft, b.FTop}});
   FTilingTransformMatrix = ctm;
+  FInitialTransformMatrix = ctm;
 }
 
 void TkwPDFCustomCommandInterpreter::InitializeTransformMatrix() {
@@ -191,10 +240,16 @@ void TkwPDFCustomCommandInterpreter::InitializeTransformMatrix() {
 // ---- the execution loop --------------------------------------------------------------
 
 void TkwPDFCustomCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACommands) {
+  ExecuteCommandsWith(*this, ACommands);
+  AfterExecuteCommands();
+}
+
+void TkwPDFCustomCommandInterpreter::ExecuteCommandsWith(IkwPDFCommandInterpreter& AInterpreter,
+                                                         const TkwPDFCommandList& ACommands) {
   for (const TkwPDFCommandRef& command : ACommands.Commands()) {
     if (IsCanceled()) break;
     try {
-      command->Execute(*this);
+      command->Execute(AInterpreter);
     } catch (const EkwPDFError& e) {
       // One bad operator paints nothing; the page goes on.
       std::string name = command->GetName();
@@ -208,13 +263,12 @@ void TkwPDFCustomCommandInterpreter::ExecuteCommand(const TkwPDFCommandList& ACo
       AddWarning("Operator " + (name.empty() ? std::string("?") : name) + " could not draw: " + e.what(),
                  kwNoObjectNumber);
       try {
-        EndPath();
+        AInterpreter.EndPath();
       } catch (const std::runtime_error&) {
         FPaths.clear();
       }
     }
   }
-  AfterExecuteCommands();
 }
 
 // ---- graphics state ----------------------------------------------------------------------
@@ -305,11 +359,11 @@ void TkwPDFCustomCommandInterpreter::AppendRectangle(double X, double Y, double 
 }
 
 void TkwPDFCustomCommandInterpreter::StrokePath() {
-  if (!IsDegenerate()) DoStrokePath();
+  if (!IsDegenerate() && !IsInHiddenContent()) DoStrokePath();
 }
 
 void TkwPDFCustomCommandInterpreter::FillPath(bool ANonZero) {
-  if (!IsDegenerate()) DoFillPath(ANonZero);
+  if (!IsDegenerate() && !IsInHiddenContent()) DoFillPath(ANonZero);
 }
 
 void TkwPDFCustomCommandInterpreter::EndPath() {
@@ -352,6 +406,7 @@ void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::
   if (auto* font = dynamic_cast<IkwPDFTextFont*>(ts.FFont.get())) {
     font->SplitString(AText, data.Characters);
     k = font->WidthFactor();
+    data.Vertical = font->IsVerticalWriting();
   } else {
     return;  // no current font: nothing is shown
   }
@@ -374,21 +429,31 @@ void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::
   double total = 0;
   data.Widths.resize(n);
   data.Advances.resize(n);
+  if (data.Vertical) data.Origins.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const TkwPDFShownCharacter& c = data.Characters[i];
     double w = c.Width * k * fs;
-    double advance = w - fs * data.Adjustments[i + 1] / 1000.0 + tc;
-    if (c.Bytes.size() == 1 && static_cast<uint8_t>(c.Bytes[0]) == 32) advance += tw;
-    advance *= th;
+    bool space = c.Bytes.size() == 1 && static_cast<uint8_t>(c.Bytes[0]) == 32;
+    double advance;
+    if (data.Vertical) {
+      // ty = (w1 - Tj/1000) x Tfs + Tc + Tw, without horizontal scaling.
+      advance = c.VerticalAdvance * k * fs - fs * data.Adjustments[i + 1] / 1000.0 + tc + (space ? tw : 0);
+      data.Origins[i] = {float(-c.OriginX * k * fs * th), float(-c.OriginY * k * fs)};
+    } else {
+      advance = (w - fs * data.Adjustments[i + 1] / 1000.0 + tc + (space ? tw : 0)) * th;
+    }
     data.Widths[i] = w;
     data.Advances[i] = advance;
     total += advance;
   }
   data.Shift = data.Adjustments[0] / 1000.0 * fs;
+  auto along = [&](double AOffset) {
+    return data.Vertical ? TMatrix::CreateTranslate(0, float(AOffset)) : TMatrix::CreateTranslate(float(AOffset), 0);
+  };
   TMatrix before = ts.FTextMatrix;
-  ts.FTextMatrix = TMatrix::Multiply(TMatrix::CreateTranslate(float(-data.Shift), 0), before);
-  if (IsTextVisible() && !IsDegenerate()) DoDrawString(data);
-  TMatrix after = TMatrix::Multiply(TMatrix::CreateTranslate(float(total - data.Shift), 0), before);
+  ts.FTextMatrix = TMatrix::Multiply(along(-data.Shift), before);
+  if (IsTextVisible() && !IsDegenerate() && !IsInHiddenContent()) DoDrawString(data);
+  TMatrix after = TMatrix::Multiply(along(total - data.Shift), before);
   if (IsFinite(after)) ts.FTextMatrix = after;
 }
 
@@ -415,7 +480,7 @@ void TkwPDFCustomCommandInterpreter::SetColorForNonStrokingOperations(const TkwP
 // ---- forms -------------------------------------------------------------------------------------
 
 void TkwPDFCustomCommandInterpreter::DrawForm(TkwPDFXForm* AForm) {
-  if (!AForm || IsCanceled()) return;
+  if (!AForm || IsCanceled() || IsFormHidden(AForm)) return;
   // A form that draws itself, directly or through others, stops here.
   if (std::find(FFormPath.begin(), FFormPath.end(), AForm) != FFormPath.end()) return;
   if (TkwPDFUtils::IsIntegerValid(AForm->Number()) && AForm->Number() == FCurrentFormNumber) return;

@@ -15,6 +15,7 @@
 
 namespace kw {
 
+class TkwPDFOptionalContent;
 class TkwPDFPage;
 class TkwPDFPageData;
 
@@ -46,6 +47,9 @@ public:
   // The execution loop: stops when canceled; a command that fails with an
   // engine error is skipped and recorded as a warning.
   void ExecuteCommand(const TkwPDFCommandList& ACommands) override;
+  // The same loop with another interpreter as the target of the commands
+  // (cancellation and failed operators are handled here).
+  void ExecuteCommandsWith(IkwPDFCommandInterpreter& AInterpreter, const TkwPDFCommandList& ACommands) override;
 
   // Records what was skipped or repaired while running the page, in the
   // document's warnings (nothing when running a bare command list without
@@ -72,6 +76,19 @@ public:
   const TkwPDFTransformationMatrix& TilingTransformMatrix() const { return FTilingTransformMatrix; }
   bool IsCanceled() const { return FParameters && FParameters->IsCanceled(); }
   TkwPointF ToDevicePoint(TkwPointF APoint) const;
+  // A point of the page's own coordinates (MediaBox space, before rotation) in device pixels.
+  TkwPointF ToPageDevicePoint(TkwPointF APoint) const;
+  // The device width and height of a user-space rectangle under AMatrix: the
+  // longer of its mapped horizontal edges and of its vertical ones, each at
+  // least 1; (0, 0) for a rectangle without area.
+  TkwPointF GetDeviceSize(const TkwPDFTransformationMatrix& AMatrix, const TkwPDFRectangle& ARectangle) const;
+  // Optional content: whether content marked with AObject (an OCG or OCMD)
+  // is shown in the document's default configuration; true without a document.
+  bool IsContentVisible(const TkwPDFBase* AObject) const;
+  // True inside marked content that is hidden: nothing is painted, the state still changes.
+  bool IsInHiddenContent() const { return FHiddenContentDepth > 0; }
+  // The configuration used (a page's document sets it; null shows everything).
+  void SetOptionalContent(const TkwPDFOptionalContent* AValue) { FOptionalContent = AValue; }
 
   // Forms nest at most this deep, whatever their cycle.
   static constexpr int kMaxFormDepth = 32;
@@ -123,10 +140,15 @@ public:
   void SetColorForStrokingOperations(const TkwPDFColor& AColor) override;
   void SetColorForNonStrokingOperations(const TkwPDFColor& AColor) override;
 
-  void DrawShading(TkwPDFObject* AShading) override { DoDrawShading(AShading); }
+  void DrawShading(TkwPDFObject* AShading) override {
+    if (!IsInHiddenContent()) DoDrawShading(AShading);
+  }
   void DrawForm(TkwPDFXForm* AForm) override;
-  void DrawImage(TkwPDFObject* AImage) override { DoDrawImage(AImage); }
-  void DrawInlineImage(const TkwPDFPaintImageCommand& ACommand) override { DoDrawInlineImage(ACommand); }
+  void DrawImage(TkwPDFObject* AImage) override;
+  void DrawInlineImage(const TkwPDFPaintImageCommand& ACommand) override {
+    if (!IsInHiddenContent()) DoDrawInlineImage(ACommand);
+  }
+  void ExecuteMarkedContent(const TkwPDFMarkedContentCommand& ACommand) override;
 
 protected:
   // ---- hooks for devices ----
@@ -162,6 +184,8 @@ protected:
   // Draws the appearance of every visible annotation of the page being
   // exported, after its content, each from the initial page state.
   void DrawAnnotations();
+  // A form drawn with Do paints nothing: hidden content, or its own OC is off.
+  bool IsFormHidden(const TkwPDFXForm* AForm) const;
 
   TkwPDFExportParameters* FParameters = nullptr;
   std::unique_ptr<TkwPDFGraphicsState> FGraphicsState;
@@ -174,6 +198,7 @@ protected:
   TkwPointF FBoundsOffset{0, 0};
   TkwRectF FPageClippingRect;
   std::vector<TkwPointF> FTransformedBoundingBox;
+  TkwPDFTransformationMatrix FInitialTransformMatrix = TkwPDFTransformationMatrix::Create();
   TkwPDFTransformationMatrix FTilingTransformMatrix = TkwPDFTransformationMatrix::Create();
   std::vector<TkwPDFTransformationMatrix> FTilingTransformMatrixStack;
   int32_t FCurrentFormNumber = kwInvalidValue;
@@ -182,6 +207,8 @@ protected:
   TkwPDFPageData* FPageData = nullptr;  // the page being exported, for its annotations
   TkwPDFWarnings* FWarnings = nullptr;
   int32_t FPageNumber = kwInvalidValue;
+  const TkwPDFOptionalContent* FOptionalContent = nullptr;
+  int FHiddenContentDepth = 0;
 };
 
 }  // namespace kw

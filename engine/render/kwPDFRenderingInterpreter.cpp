@@ -394,6 +394,7 @@ void TkwPDFRenderingInterpreter::RenderFormOn(platform::Graphics& AGraphics, con
   nested.FPageClippingRect = FPageClippingRect;
   nested.FTransformedBoundingBox = FTransformedBoundingBox;
   nested.FOffscreenDepth = FOffscreenDepth + 1;
+  nested.FOptionalContent = FOptionalContent;
   nested.FGraphics = &AGraphics;
   nested.FGraphicsBase = ABase;
   if (!ACtm.IsNull()) nested.FGraphicsState->FTransformMatrix = ACtm;
@@ -465,6 +466,7 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platfo
 // ---- transparency groups ---------------------------------------------------------------
 
 void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
+  if (IsFormHidden(AForm)) return;
   auto* form = dynamic_cast<TkwPDFXFormGroup*>(AForm);
   TkwPDFGraphicsStateParameters& p = *FGraphicsState->FParameters;
   bool mask = p.FSoftMask && p.FSoftMask->TransparencyGroup();

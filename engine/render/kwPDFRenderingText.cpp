@@ -62,27 +62,35 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   std::vector<uint16_t> all;
   bool glyphIndices = kwGetTextCodes(*face, AString.Characters, all);
   std::vector<uint16_t> codes;
-  std::vector<double> positions;
+  std::vector<double> positions, yPositions;
   codes.reserve(n);
   positions.reserve(n);
-  double x = 0;
+  // Pen positions in em units of glyph space (y down); vertical writing
+  // advances along y and places each glyph by its position vector.
+  bool vertical = AString.Vertical && AString.Origins.size() >= n;
+  double pen = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (size_t i = 0; i < n && i < all.size(); ++i) {
     // A substitute's space or missing character draws nothing.
     if (glyphIndices || (all[i] != u' ' && all[i] != 0)) {
+      double gx = vertical ? AString.Origins[i].X / hscale : pen / hscale;
+      double gy = vertical ? -(pen + AString.Origins[i].Y) / ts.FFontSize : 0;
       codes.push_back(all[i]);
-      positions.push_back(x / hscale);
+      positions.push_back(gx);
+      if (vertical) yPositions.push_back(gy);
+      minX = std::min(minX, gx), maxX = std::max(maxX, gx), minY = std::min(minY, gy), maxY = std::max(maxY, gy);
     }
-    x += i < AString.Advances.size() ? AString.Advances[i] : 0;
+    pen += i < AString.Advances.size() ? AString.Advances[i] : 0;
   }
   if (codes.empty()) return;
+  if (!vertical) maxX = std::max(maxX, pen / hscale);
   platform::GlyphRun run;
   run.Codes = codes;
   run.Positions = positions;
+  run.YPositions = yPositions;
   run.GlyphIndices = glyphIndices;
   run.Color = FillColor();
-  // The run's device bounds: its advance and about one em above and below the baseline.
-  double width = std::max(1.0, x / hscale) + 1;
-  platform::RectF em{-0.5, -1.5, width + 0.5, 2.5};
+  // The run's device bounds: the glyph origins and about one em around them.
+  platform::RectF em{minX - 0.5, minY - 1.5, maxX - minX + 2, maxY - minY + 2.5};
   platform::PointF corners[4] = {toDevice.Map({em.Left(), em.Top()}), toDevice.Map({em.Right(), em.Top()}),
                                  toDevice.Map({em.Right(), em.Bottom()}), toDevice.Map({em.Left(), em.Bottom()})};
   double l = corners[0].X, r = l, t = corners[0].Y, b = t;

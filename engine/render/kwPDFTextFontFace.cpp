@@ -6,16 +6,7 @@ TkwPDFTextFontFace kwResolveFontFace(TkwPDFCustomFont& AFont) { return {kwGetFon
 
 bool kwGetTextCodes(const TkwPDFTextFontFace& AFace, const std::vector<TkwPDFShownCharacter>& ACharacters,
                     std::vector<uint16_t>& ACodes) {
-  std::vector<TkwPDFShownGlyph> glyphs(ACharacters.size());
-  for (size_t i = 0; i < ACharacters.size(); ++i) {
-    const TkwPDFShownCharacter& c = ACharacters[i];
-    glyphs[i].Code.assign(c.Bytes.begin(), c.Bytes.end());
-    glyphs[i].CharCode = int32_t(c.Code);
-    glyphs[i].GlyphIndex = c.GlyphIndex;
-    glyphs[i].Width = c.Width;
-    glyphs[i].Text = c.Text;
-  }
-  return kwGetGlyphCodes(AFace.Data, glyphs, ACodes);
+  return kwGetGlyphCodes(AFace.Data, ACharacters, ACodes);
 }
 
 }  // namespace kw

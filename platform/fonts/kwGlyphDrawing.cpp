@@ -106,7 +106,8 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
       glyph = mapped[0];
     }
     glyphs.append(glyph);
-    positions.append(QPointF(ARun.Positions[i] * pixelSize, 0));
+    double y = i < ARun.YPositions.size() ? ARun.YPositions[i] : 0;
+    positions.append(QPointF(ARun.Positions[i] * pixelSize, y * pixelSize));
   }
 
   // Glyph space (em = 1) -> raw font pixels (em = pixelSize) -> device.

@@ -33,7 +33,7 @@ Path GlyphRunOutline(const Font& AFont, const GlyphRun& ARun) {
       glyph = mapped;
     }
     QPainterPath g = toEm.map(raw.pathForGlyph(glyph));
-    out.addPath(g.translated(ARun.Positions[i], 0));
+    out.addPath(g.translated(ARun.Positions[i], i < ARun.YPositions.size() ? ARun.YPositions[i] : 0));
   }
   return result;
 }

@@ -48,6 +48,8 @@ struct ImageAttributes {
 struct GlyphRun {
   std::span<const uint16_t> Codes;
   std::span<const double> Positions;
+  // Vertical offsets of the glyphs (same units); none: all on the baseline.
+  std::span<const double> YPositions;
   bool GlyphIndices = true;
   Argb Color = 0xFF000000u;
   bool Antialias = true;

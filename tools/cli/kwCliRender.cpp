@@ -104,6 +104,9 @@ int RunRender(const TArgs& AArgs) {
         TkwPDFPage* page = document->Pages().Items(index);
         if (!page) throw std::runtime_error("no page " + std::to_string(index + 1));
         TkwPDFDocumentExport::RenderPageAtScale(*page, dpi / 72.0 * page->UserUnit(), angle, bitmap, nullptr, &notes);
+        // Each page is rendered once: its parsed content goes at once, so
+        // memory does not grow with the number of pages.
+        page->Pack();
         if (format == "ppm") WritePpm(bitmap, path);
         else if (!platform::WriteFileBytes(path, platform::EncodePng(bitmap.ConvertTo(platform::PixelFormat::Rgb32))))
           throw std::runtime_error("cannot write " + path);
