@@ -73,10 +73,22 @@ void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
   if (fs::is_directory(status)) fail(std::make_error_code(std::errc::is_a_directory));
   std::ifstream in(AFileName, std::ios::binary);
   if (!in) fail(std::error_code(errno ? errno : EIO, std::generic_category()));
+  // One read of the size the file has now, then whatever follows (a file
+  // that grew meanwhile, or one whose size cannot be told).
   TkwBytes data;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    data.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(data.data()), size);
+    data.resize(static_cast<size_t>(in.gcount()));
+  }
+  in.clear(in.rdstate() & std::ios::badbit);
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.insert(data.end(), buffer, buffer + in.gcount());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+    data.insert(data.end(), bytes, bytes + in.gcount());
     if (in.eof()) break;
   }
   if (in.bad()) fail(std::make_error_code(std::errc::io_error));
@@ -191,6 +203,13 @@ void TkwPDFDocument::Notify() {
 
 int TkwPDFDocument::PageCount() const { return FCatalog ? FCatalog->Pages().Count() : 0; }
 
+int TkwPDFDocument::WalkedPageCount() const {
+  if (!FCatalog) return 0;
+  const TkwPDFPageList& pages = FCatalog->Pages();
+  pages.IndexOf(nullptr);  // any look-up of a page walks the tree first
+  return pages.Count();
+}
+
 TkwPDFPage* TkwPDFDocument::PageInfo(int AIndex) const { return FCatalog->Pages().GetPage(AIndex); }
 
 bool TkwPDFDocument::IsEncrypted() const { return FRepository && FRepository->Encryption(); }
@@ -207,7 +226,7 @@ bool TkwPDFDocument::AllowContentExtraction() const {
 
 void TkwPDFDocument::Append(TkwPDFDocument& ASource) {
   std::vector<int> all;
-  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  for (int i = 0; i < ASource.WalkedPageCount(); ++i) all.push_back(i);
   if (!all.empty()) CopyPages(ASource, all, PageCount());
 }
 
@@ -246,7 +265,7 @@ void TkwPDFPages::Move(const std::vector<int>& ACurrentIndexes, int ANewIndex) {
 
 void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource) {
   std::vector<int> all;
-  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  for (int i = 0; i < ASource.WalkedPageCount(); ++i) all.push_back(i);
   Insert(AIndex, ASource, all);
 }
 

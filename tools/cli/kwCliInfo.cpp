@@ -57,7 +57,7 @@ int RunInfo(const TArgs& AArgs) {
   std::cout << "Objects: " << document->Repository().ObjectCount() << "\n";
   if (document->Repository().IsRecovered()) std::cout << "Recovered: yes\n";
   if (AArgs.Has("--pages")) {
-    for (int index : SelectedPages(AArgs, document->PageCount())) {
+    for (int index : SelectedPages(AArgs, document->WalkedPageCount())) {
       TkwPDFPage* page = document->PageInfo(index);
       TkwPDFRectangle bounds = page->Bounds();
       std::cout << "Page " << index + 1 << " size: " << FormatPoints(std::fabs(bounds.Width())) << " x "
@@ -80,12 +80,7 @@ int RunInfo(const TArgs& AArgs) {
   }
   // Last, so that what reading the pages repaired is counted too.
   std::cout << "Warnings: " << document->Warnings().Count() << "\n";
-  if (AArgs.Has("--warnings")) {
-    std::vector<TkwPDFWarning> items = document->Warnings().Items();
-    for (const TkwPDFWarning& warning : items) std::cout << "Warning: " << warning.ToString() << "\n";
-    if (items.size() < document->Warnings().Count())
-      std::cout << "Warning: " << document->Warnings().Count() - items.size() << " more not listed\n";
-  }
+  if (AArgs.Has("--warnings")) PrintWarnings(std::cout, *document);
   return ecOK;
 }
 
