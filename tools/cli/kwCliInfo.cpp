@@ -34,7 +34,9 @@ int RunInfo(const TArgs& AArgs) {
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
   TkwPDFDocumentInformation& info = document->Information();
   std::cout << "PDF version: " << TkwPDFUtils::ConvertToStr(info.Version) << "\n";
-  std::cout << "Pages: " << document->PageCount() << "\n";
+  // Listing pages walks the page tree: then the count is the pages found.
+  const bool listPages = AArgs.Has("--pages");
+  std::cout << "Pages: " << (listPages ? document->WalkedPageCount() : document->PageCount()) << "\n";
   TkwPDFEncryptionInfo* encryption = document->Repository().Encryption();
   std::cout << "Encrypted: " << (encryption ? "yes (" + encryption->Description() + ")" : std::string("no")) << "\n";
   TkwPDFDocumentPermissions p = encryption ? encryption->PermissionSet() : kwAllPermissions;
@@ -56,7 +58,7 @@ int RunInfo(const TArgs& AArgs) {
   if (info.ModificationDate() != kwInvalidDate) std::cout << "ModDate: " << FormatDate(info.ModificationDate()) << "\n";
   std::cout << "Objects: " << document->Repository().ObjectCount() << "\n";
   if (document->Repository().IsRecovered()) std::cout << "Recovered: yes\n";
-  if (AArgs.Has("--pages")) {
+  if (listPages) {
     for (int index : SelectedPages(AArgs, document->WalkedPageCount())) {
       TkwPDFPage* page = document->PageInfo(index);
       TkwPDFRectangle bounds = page->Bounds();
