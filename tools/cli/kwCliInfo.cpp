@@ -73,7 +73,9 @@ int RunInfo(const TArgs& AArgs) {
     TkwPDFDocumentRepository& repository = document->Repository();
     for (int32_t number : repository.References().Keys()) {
       try {
-        repository.GetObject(number);
+        // Streams are decoded too (up to the image codecs), so that damaged
+        // filter data is listed.
+        if (TkwPDFStream* stream = kwAsStream(repository.GetObject(number))) stream->UncompressData(true, true);
       } catch (EkwPDFError& e) {
         e.AtPlace(number, -1);
         document->Warnings().Add("Object unreadable", e);
