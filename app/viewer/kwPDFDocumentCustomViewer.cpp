@@ -26,7 +26,9 @@ TkwPDFDocumentCustomViewer::TkwPDFDocumentCustomViewer(QWidget* AParent)
 
 TkwPDFDocumentCustomViewer::~TkwPDFDocumentCustomViewer() { FRenderer->Clear(); }
 
-int TkwPDFDocumentCustomViewer::PageCount() const { return FDocument ? FDocument->PageCount() : 0; }
+// The viewer lays out every page: the pages the page tree holds, which may
+// differ from the count the file's root claims.
+int TkwPDFDocumentCustomViewer::PageCount() const { return FDocument ? FDocument->WalkedPageCount() : 0; }
 
 void TkwPDFDocumentCustomViewer::SetDocument(TkwPDFDocument* ADocument) {
   ClearRenderer();

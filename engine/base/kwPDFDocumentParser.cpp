@@ -163,7 +163,7 @@ bool TkwPDFDocumentParser::ReadCrossReferenceTable(int64_t AOffset) {
     if (e.Number < 0 || e.Number > INT32_MAX || e.Generation > INT32_MAX) continue;
     int32_t n = static_cast<int32_t>(e.Number), g = static_cast<int32_t>(e.Generation);
     if (e.Type == 'n')
-      FRepository->Add(n, new TkwPDFReference(n, g, e.Offset, false, true), false);
+      FRepository->AddEntry(n, {e.Offset, g, TkwPDFCrossReferenceEntry::ckInUse});
     else if (e.Type == 'f')
       FPendingFree.push_back({n, g, e.Offset});
   }
@@ -172,7 +172,7 @@ bool TkwPDFDocumentParser::ReadCrossReferenceTable(int64_t AOffset) {
 
 void TkwPDFDocumentParser::StorePendingFree() {
   for (auto& f : FPendingFree)
-    FRepository->Add(f.Number, new TkwPDFReference(f.Number, f.Generation, f.Offset, true, false), false);
+    FRepository->AddEntry(f.Number, {f.Offset, f.Generation, TkwPDFCrossReferenceEntry::ckFree});
   FPendingFree.clear();
 }
 
@@ -232,12 +232,14 @@ bool TkwPDFDocumentParser::ReadXRefStreamEntries(TkwPDFStream* AStream) {
       int64_t number = s.StartNumber + i;
       if (number > INT32_MAX) break;
       int32_t n = static_cast<int32_t>(number);
+      const auto generation = static_cast<int32_t>(f3 & 0x7FFFFFFF);
+      const auto offset = static_cast<int64_t>(f2 & INT64_MAX);
       if (type == 0)
-        FRepository->Add(n, new TkwPDFReference(n, static_cast<int32_t>(f3 & 0x7FFFFFFF), static_cast<int64_t>(f2 & INT64_MAX), true, false), false);
+        FRepository->AddEntry(n, {offset, generation, TkwPDFCrossReferenceEntry::ckFree});
       else if (type == 1)
-        FRepository->Add(n, new TkwPDFReference(n, static_cast<int32_t>(f3 & 0x7FFFFFFF), static_cast<int64_t>(f2 & INT64_MAX), false, true), false);
+        FRepository->AddEntry(n, {offset, generation, TkwPDFCrossReferenceEntry::ckInUse});
       else if (type == 2 && f2 <= INT32_MAX && f3 <= INT32_MAX)
-        FRepository->Add(n, new TkwPDFStreamElement(static_cast<int32_t>(f2), static_cast<int32_t>(f3)), false);
+        FRepository->AddEntry(n, {offset, static_cast<int32_t>(f3), TkwPDFCrossReferenceEntry::ckInStream});
     }
   }
   return true;

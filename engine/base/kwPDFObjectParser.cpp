@@ -1,5 +1,7 @@
 #include "engine/base/kwPDFObjectParser.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -562,7 +564,7 @@ TkwBytes TkwPDFObjectParser::ReadObjectData(int64_t AOffset, int32_t& ANumber, i
   SetPosition(AOffset);
   int64_t n = ReadNumber();
   int64_t g = ReadNumber();
-  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) throw EkwPDFAbortException();
+  if (n > INT32_MAX || g > INT32_MAX || !ReadToken("obj")) throw EkwPDFAbortException(kwNoObjectNumber, AOffset);
   ANumber = static_cast<int32_t>(n);
   AGeneration = static_cast<int32_t>(g);
   int64_t start = FPosition;
@@ -597,7 +599,15 @@ TkwPDFBaseRef TkwPDFObjectParser::ReadObject(int64_t AOffset) {
   int32_t n, g;
   TkwBytes body = ReadObjectData(AOffset, n, g);
   TkwPDFStructureParser parser(FRepository, body);
-  TkwPDFBaseRef object = parser.ReadObject();
+  TkwPDFBaseRef object;
+  try {
+    object = parser.ReadObject();
+  } catch (EkwPDFError& e) {
+    // The body began right after the header's "obj": the fault's file offset.
+    int64_t header = Find("obj", AOffset, std::min(Size(), AOffset + 64));
+    e.AtPlace(n, header >= 0 ? header + 3 + parser.Position() : AOffset);
+    throw;
+  }
   if (object) {
     object->SetNumber(n);
     object->SetGeneration(g);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/base/kwPDFCustomRepository.h"
+#include "engine/base/kwPDFReaderDictionary.h"
 #include "engine/base/kwPDFUtils.h"
 
 namespace kw {
@@ -560,7 +562,13 @@ void TkwPDFStream::SetDecoder(TDecoder ADecoder) { GStreamDecoder.store(ADecoder
 TkwBytes TkwPDFStream::UncompressData(bool ADecryptData, bool AStopAtImageFilters) const {
   TDecoder decode = GStreamDecoder.load(std::memory_order_acquire);
   if (!decode) throw EkwPDFException("stream filters are not registered");
-  return decode(*FDictionary, ADecryptData ? DecryptedData() : FData, AStopAtImageFilters);
+  std::vector<std::string> damage;
+  TkwBytes data = decode(*FDictionary, ADecryptData ? DecryptedData() : FData, AStopAtImageFilters, &damage);
+  if (!damage.empty())
+    if (auto* reader = dynamic_cast<const TkwPDFReaderDictionary*>(FDictionary.get()))
+      if (TkwPDFCustomRepository* store = reader->Repository())
+        for (const std::string& line : damage) store->Warnings().Add(line, FNumber, -1);
+  return data;
 }
 
 }  // namespace kw

@@ -364,9 +364,12 @@ public:
 
   // The filter chain lives above the objects (engine/filters), which registers
   // it with kwRegisterStreamFilters(); the document repository does so before
-  // it reads anything. Decoding before that throws EkwPDFException.
+  // it reads anything. Decoding before that throws EkwPDFException. The
+  // decoder appends to ADamage one line per filter whose data was damaged
+  // (decoded up to the damage); UncompressData turns them into warnings of
+  // the stream's store, with the stream's number.
   using TDecoder = TkwBytes (*)(const TkwPDFDictionary& AStreamDictionary, const TkwBytes& AData,
-                                bool AStopAtImageFilters);
+                                bool AStopAtImageFilters, std::vector<std::string>* ADamage);
   static void SetDecoder(TDecoder ADecoder);
 
 private:

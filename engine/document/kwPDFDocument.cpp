@@ -203,6 +203,13 @@ void TkwPDFDocument::Notify() {
 
 int TkwPDFDocument::PageCount() const { return FCatalog ? FCatalog->Pages().Count() : 0; }
 
+int TkwPDFDocument::WalkedPageCount() const {
+  if (!FCatalog) return 0;
+  const TkwPDFPageList& pages = FCatalog->Pages();
+  pages.IndexOf(nullptr);  // any look-up of a page walks the tree first
+  return pages.Count();
+}
+
 TkwPDFPage* TkwPDFDocument::PageInfo(int AIndex) const { return FCatalog->Pages().GetPage(AIndex); }
 
 bool TkwPDFDocument::IsEncrypted() const { return FRepository && FRepository->Encryption(); }
@@ -219,7 +226,7 @@ bool TkwPDFDocument::AllowContentExtraction() const {
 
 void TkwPDFDocument::Append(TkwPDFDocument& ASource) {
   std::vector<int> all;
-  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  for (int i = 0; i < ASource.WalkedPageCount(); ++i) all.push_back(i);
   if (!all.empty()) CopyPages(ASource, all, PageCount());
 }
 
@@ -258,7 +265,7 @@ void TkwPDFPages::Move(const std::vector<int>& ACurrentIndexes, int ANewIndex) {
 
 void TkwPDFPages::Insert(int AIndex, TkwPDFDocument& ASource) {
   std::vector<int> all;
-  for (int i = 0; i < ASource.PageCount(); ++i) all.push_back(i);
+  for (int i = 0; i < ASource.WalkedPageCount(); ++i) all.push_back(i);
   Insert(AIndex, ASource, all);
 }
 

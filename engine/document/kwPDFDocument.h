@@ -86,7 +86,13 @@ public:
   void BeginUpdate() { ++FLockCount; }
   void EndUpdate();
 
+  // The page count: the page tree root's "Count" when it is plausible, until
+  // a page is first asked for; from then on the number of pages found.
   int PageCount() const;
+  // The number of pages found by walking the page tree (walked now when it
+  // has not been): differs from the first PageCount() only when the root's
+  // Count lies. For whoever lists every page.
+  int WalkedPageCount() const;
   TkwPDFPage* PageInfo(int AIndex) const;
   TkwPDFPages& Pages() { return FPages; }
   TkwPDFCatalog& Catalog() const { return *FCatalog; }

@@ -112,7 +112,7 @@ bool TkwPDFDocumentExport::ExportToBitmaps(TkwPDFDocument& ADocument, const std:
   std::filesystem::path folder(AFolder);
   if (!std::filesystem::exists(folder)) std::filesystem::create_directory(folder);
   TkwPDFDocumentExport e(ADocument, AZoomFactor, ARotationAngle, AHandler);
-  int count = ADocument.Pages().Count();
+  int count = ADocument.WalkedPageCount();
   bool rendered = false;
   platform::Bitmap bitmap;
   for (int i = 0; i < count; ++i) {
@@ -132,7 +132,7 @@ std::vector<uint8_t> TkwPDFDocumentExport::ExportToTIFF(TkwPDFDocument& ADocumen
   try {
     TkwPDFDocumentExport e(ADocument, AZoomFactor, ARotationAngle, AHandler);
     platform::TiffWriter writer;
-    int count = ADocument.Pages().Count();
+    int count = ADocument.WalkedPageCount();
     platform::Bitmap bitmap;
     for (int i = 0; i < count; ++i) {
       if (e.RenderPage(i, bitmap)) writer.AddPage(bitmap.ConvertTo(platform::PixelFormat::Rgb32), 96 * AZoomFactor);

@@ -110,7 +110,7 @@ private:
 
 void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex) {
   for (int index : ASourceIndexes)
-    if (index < 0 || index >= ASource.PageCount()) throw EkwPDFArgumentException("Page index out of range");
+    if (index < 0 || index >= ASource.WalkedPageCount()) throw EkwPDFArgumentException("Page index out of range");
   TCloningContext context(ASource.Repository(), Repository());
   std::unordered_set<int32_t> copied;
   for (int index : ASourceIndexes) copied.insert(ASource.PageInfo(index)->Number());

@@ -23,23 +23,40 @@ void TkwPDFFlateLZWDecodeFilter::ReadParameters(const TkwPDFDictionary* AParamet
 void TkwPDFFlateLZWDecodeFilter::Write(TkwPDFDictionary& AParameters) const { FPredictor.Write(AParameters); }
 
 TkwBytes TkwPDFFlateLZWDecodeFilter::DoDecode(const TkwBytes& AData) {
-  return FPredictor.Apply(DecompressData(AData), FOutputLimit);
+  TkwBytes data = DecompressData(AData);
+  try {
+    return FPredictor.Apply(data, FOutputLimit);
+  } catch (const EkwPDFAbortException&) {
+    FDamage = std::string(GetName()) + " data has a row with an unknown predictor; nothing was decoded";
+    throw;
+  }
 }
 
 // ---- Flate ----------------------------------------------------------------
 
-TkwBytes TkwPDFFlateDecodeFilter::Inflate(const TkwBytes& AData, size_t ALimit) {
+TkwBytes TkwPDFFlateDecodeFilter::Inflate(const TkwBytes& AData, size_t ALimit, std::string* ADamage) {
   TkwBytes out;
-  if (AData.size() <= 2) return out;
+  auto damaged = [&](const char* AWhat) {
+    if (ADamage) *ADamage = AWhat;
+  };
+  if (AData.empty()) return out;
+  if (AData.size() <= 2) {
+    damaged("FlateDecode data too short for a zlib stream; nothing was decoded");
+    return out;
+  }
   // zlib header: method 8, window of at most 32K, no preset dictionary.
   const unsigned cmf = AData[0], flg = AData[1];
-  if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return out;
+  if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) {
+    damaged("FlateDecode data without a zlib header; nothing was decoded");
+    return out;
+  }
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return out;
   zs.next_in = const_cast<Bytef*>(AData.data());
   zs.avail_in = static_cast<uInt>(std::min<size_t>(AData.size(), 0xFFFFFFFFu));
   out.resize(std::min<size_t>(std::max<size_t>(AData.size() * 4, 4096), ALimit));
   size_t produced = 0;
+  int rc = Z_OK;
   for (;;) {
     if (produced == out.size()) {
       if (out.size() >= ALimit) break;
@@ -47,11 +64,15 @@ TkwBytes TkwPDFFlateDecodeFilter::Inflate(const TkwBytes& AData, size_t ALimit) 
     }
     zs.next_out = out.data() + produced;
     zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
-    const int rc = inflate(&zs, Z_NO_FLUSH);
+    rc = inflate(&zs, Z_NO_FLUSH);
     produced = static_cast<size_t>(zs.next_out - out.data());
     if (rc != Z_OK) break;  // end of stream, corrupt data, or input used up
   }
   inflateEnd(&zs);
+  if (rc == Z_DATA_ERROR)
+    damaged("FlateDecode data corrupt; the data before the damage was kept");
+  else if (rc == Z_BUF_ERROR)
+    damaged("FlateDecode data cut short; the data before the cut was kept");
   out.resize(produced);
   return out;
 }
@@ -77,7 +98,10 @@ void TkwPDFLZWDecodeFilter::Write(TkwPDFDictionary& AParameters) const {
   if (!FEarlyChange) AParameters.AddInteger("EarlyChange", 0);
 }
 
-TkwBytes TkwPDFLZWDecodeFilter::Expand(const TkwBytes& AData, bool AEarlyChange, size_t ALimit) {
+TkwBytes TkwPDFLZWDecodeFilter::Expand(const TkwBytes& AData, bool AEarlyChange, size_t ALimit, std::string* ADamage) {
+  auto damaged = [&] {
+    if (ADamage) *ADamage = "LZWDecode code outside the table; the data before it was kept";
+  };
   struct TEntry {
     uint16_t Prefix;  // code of the string without its last byte
     uint8_t Last;
@@ -126,11 +150,18 @@ TkwBytes TkwPDFLZWDecodeFilter::Expand(const TkwBytes& AData, bool AEarlyChange,
     }
     if (code == 257) break;
     if (previous < 0) {
-      if (code > 255 || !emit(code)) break;
+      if (code > 255) {
+        damaged();
+        break;
+      }
+      if (!emit(code)) break;
       previous = int(code);
       continue;
     }
-    if (code > nextCode || (code == nextCode && nextCode >= 4096)) break;  // not in the table: corrupt
+    if (code > nextCode || (code == nextCode && nextCode >= 4096)) {  // not in the table: corrupt
+      damaged();
+      break;
+    }
     const uint8_t first = code < nextCode ? table[code].First : table[previous].First;
     if (nextCode < 4096) {
       table[nextCode] = {uint16_t(previous), first, table[previous].First, table[previous].Length + 1};

@@ -28,11 +28,11 @@ public:
   static TkwBytes Encode(const TkwBytes& AData);
   // Inflates a zlib stream. A bad header or data of 2 bytes or less gives
   // nothing; corrupt data gives the bytes inflated before the error. Output
-  // stops at ALimit bytes.
-  static TkwBytes Inflate(const TkwBytes& AData, size_t ALimit);
+  // stops at ALimit bytes. ADamage, when given, says what was wrong.
+  static TkwBytes Inflate(const TkwBytes& AData, size_t ALimit, std::string* ADamage = nullptr);
 
 protected:
-  TkwBytes DecompressData(const TkwBytes& AData) override { return Inflate(AData, FOutputLimit); }
+  TkwBytes DecompressData(const TkwBytes& AData) override { return Inflate(AData, FOutputLimit, &FDamage); }
 };
 
 class TkwPDFLZWDecodeFilter : public TkwPDFFlateLZWDecodeFilter {
@@ -43,10 +43,14 @@ public:
   void ReadParameters(const TkwPDFDictionary* AParameters) override;
   void Write(TkwPDFDictionary& AParameters) const override;
   bool EarlyChange() const { return FEarlyChange; }
-  static TkwBytes Expand(const TkwBytes& AData, bool AEarlyChange, size_t ALimit);
+  // Expands LZW codes up to the end-of-data code, the end of the input or a
+  // code outside the table (then ADamage, when given, says so).
+  static TkwBytes Expand(const TkwBytes& AData, bool AEarlyChange, size_t ALimit, std::string* ADamage = nullptr);
 
 protected:
-  TkwBytes DecompressData(const TkwBytes& AData) override { return Expand(AData, FEarlyChange, FOutputLimit); }
+  TkwBytes DecompressData(const TkwBytes& AData) override {
+    return Expand(AData, FEarlyChange, FOutputLimit, &FDamage);
+  }
 
 private:
   bool FEarlyChange = true;

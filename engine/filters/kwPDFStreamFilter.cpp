@@ -13,11 +13,13 @@
 namespace kw {
 
 TkwBytes TkwPDFCustomStreamFilter::Decode(const TkwBytes& AData) {
+  FDamage.clear();
   try {
     TkwBytes out = DoDecode(AData);
     if (out.size() > FOutputLimit) out.resize(FOutputLimit);
     return out;
   } catch (const EkwPDFAbortException&) {
+    if (FDamage.empty()) FDamage = std::string(GetName()) + " data unreadable; nothing was decoded";
     return {};
   }
 }
@@ -119,19 +121,22 @@ TkwPDFStreamFilters TkwPDFStreamFilters::Create(const TkwPDFDictionary& AStreamD
   return chain;
 }
 
-TkwBytes TkwPDFStreamFilters::Decode(const TkwBytes& AData, bool AStopAtImageFilters, size_t AOutputLimit) const {
+TkwBytes TkwPDFStreamFilters::Decode(const TkwBytes& AData, bool AStopAtImageFilters, size_t AOutputLimit,
+                                     std::vector<std::string>* ADamage) const {
   TkwBytes data = AData;
   for (const auto& filter : FItems) {
     if (AStopAtImageFilters && filter->IsImageFilter()) break;
     filter->SetOutputLimit(AOutputLimit);
     data = filter->Decode(data);
+    if (ADamage && !filter->Damage().empty()) ADamage->push_back(filter->Damage());
   }
   return data;
 }
 
 TkwBytes TkwPDFStreamFilter::DecodeStream(const TkwPDFDictionary& AStreamDictionary, const TkwBytes& AData,
-                                          bool AStopAtImageFilters, size_t AOutputLimit) {
-  return TkwPDFStreamFilters::Create(AStreamDictionary).Decode(AData, AStopAtImageFilters, AOutputLimit);
+                                          bool AStopAtImageFilters, size_t AOutputLimit,
+                                          std::vector<std::string>* ADamage) {
+  return TkwPDFStreamFilters::Create(AStreamDictionary).Decode(AData, AStopAtImageFilters, AOutputLimit, ADamage);
 }
 
 TkwBytes TkwPDFStreamFilter::FlateDecode(const TkwBytes& AData, size_t ALimit) {
@@ -149,8 +154,10 @@ TkwBytes TkwPDFStreamFilter::Unpredict(const TkwBytes& AData, int APredictor, in
 }
 
 void kwRegisterStreamFilters() {
-  TkwPDFStream::SetDecoder([](const TkwPDFDictionary& ADictionary, const TkwBytes& AData, bool AStopAtImageFilters) {
-    return TkwPDFStreamFilter::DecodeStream(ADictionary, AData, AStopAtImageFilters);
+  TkwPDFStream::SetDecoder([](const TkwPDFDictionary& ADictionary, const TkwBytes& AData, bool AStopAtImageFilters,
+                              std::vector<std::string>* ADamage) {
+    return TkwPDFStreamFilter::DecodeStream(ADictionary, AData, AStopAtImageFilters, kwPDFStreamOutputLimit,
+                                            ADamage);
   });
 }
 

@@ -34,10 +34,14 @@ public:
   virtual bool IsImageFilter() const { return false; }
   size_t OutputLimit() const { return FOutputLimit; }
   void SetOutputLimit(size_t ALimit) { FOutputLimit = ALimit; }
+  // What the last Decode found damaged (empty when the data was sound): the
+  // output then holds what was decoded before the damage.
+  const std::string& Damage() const { return FDamage; }
 
 protected:
   virtual TkwBytes DoDecode(const TkwBytes& AData) = 0;
   std::string FEODToken;
+  std::string FDamage;
   size_t FOutputLimit = kwPDFStreamOutputLimit;
 };
 
@@ -72,7 +76,9 @@ public:
   void Add(TkwPDFStreamFilterRef AFilter) { FItems.push_back(std::move(AFilter)); }
   // Every filter in order; with AStopAtImageFilters the chain stops before
   // the first image filter and returns that filter's input.
-  TkwBytes Decode(const TkwBytes& AData, bool AStopAtImageFilters, size_t AOutputLimit) const;
+  // ADamage, when given, receives one line per filter whose data was damaged.
+  TkwBytes Decode(const TkwBytes& AData, bool AStopAtImageFilters, size_t AOutputLimit,
+                  std::vector<std::string>* ADamage = nullptr) const;
 
 private:
   std::vector<TkwPDFStreamFilterRef> FItems;
@@ -85,7 +91,8 @@ public:
   // (DCTDecode, JPXDecode, JBIG2Decode, CCITTFaxDecode) and returns its input.
   // No filter of the chain produces more than AOutputLimit bytes.
   static TkwBytes DecodeStream(const TkwPDFDictionary& AStreamDictionary, const TkwBytes& AData,
-                               bool AStopAtImageFilters = false, size_t AOutputLimit = kwPDFStreamOutputLimit);
+                               bool AStopAtImageFilters = false, size_t AOutputLimit = kwPDFStreamOutputLimit,
+                               std::vector<std::string>* ADamage = nullptr);
   // zlib inflate; on corrupt data the bytes decoded before the error.
   static TkwBytes FlateDecode(const TkwBytes& AData, size_t ALimit = kwPDFStreamOutputLimit);
   // Undoes a PNG (10 to 15) or TIFF (2) predictor; other values return the data.

@@ -128,7 +128,7 @@ TkwPDFRef<TkwPDFCharacterMapping> TkwPDFCharacterMapping::Create(const TkwBytes&
   try {
     TkwPDFCMapStreamParser parser(AData);
     parser.Read(*mapping);
-  } catch (const std::exception&) {
+  } catch (const EkwPDFError&) {
     return nullptr;
   }
   mapping->FData = AData;

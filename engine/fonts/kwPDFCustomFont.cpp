@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/model/kwPDFDocumentRepository.h"
+#include "platform/graphics/kwGraphicsError.h"
 #include "engine/base/kwPDFUtils.h"
 #include "engine/fonts/kwPDFSimpleFontDefaultWidths.h"
 #include "engine/fonts/kwPDFType0Font.h"
@@ -41,7 +42,10 @@ std::shared_ptr<const std::vector<std::string>> kwReadFontProgramEncoding(const 
   if (!reader || !ADescriptor.HasFontProgram()) return nullptr;
   try {
     return reader(ADescriptor);
-  } catch (const std::exception&) {
+  } catch (const EkwPDFError&) {
+    // The encoding then comes from the font dictionary alone.
+    return nullptr;
+  } catch (const platform::GraphicsError&) {
     return nullptr;
   }
 }
@@ -113,8 +117,14 @@ void TkwPDFCustomFont::ReadToUnicode(TkwPDFDictionary* ADictionary) {
   if (!stream) return;
   try {
     FToUnicode = new TkwPDFToUnicodeMap(stream->UncompressedData());
-  } catch (const std::exception&) {
+  } catch (const EkwPDFError& e) {
+    // Text is then mapped to Unicode through the encoding alone.
     FToUnicode.reset();
+    if (TkwPDFDocumentRepository* repository = GetRepository()) {
+      EkwPDFError placed(e);
+      placed.AtPlace(stream->Number(), -1);
+      repository->Warnings().Add("ToUnicode map unreadable", placed);
+    }
   }
 }
 
@@ -342,8 +352,11 @@ void kwRegisterFontClasses() {
           TkwPDFCustomFontRef font = kwCreateFont(ARepository.Parent(), fontDictionary);
           if (font && TkwPDFUtils::IsIntegerValid(AInfo.Number)) font->SetNumber(AInfo.Number);
           return TkwPDFObjectRef(font.get());
-        } catch (const std::exception&) {
+        } catch (const EkwPDFError& e) {
           // A font that cannot be read shows nothing; the page goes on.
+          EkwPDFError placed(e);
+          placed.AtPlace(TkwPDFUtils::IsIntegerValid(AInfo.Number) ? AInfo.Number : kwNoObjectNumber, -1);
+          ARepository.Warnings().Add("Font unreadable; its text is not shown", placed);
           return nullptr;
         }
       });

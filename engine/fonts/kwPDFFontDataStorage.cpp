@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/fonts/kwPDFType3Font.h"
+#include "platform/graphics/kwGraphicsError.h"
 
 namespace kw {
 
@@ -70,7 +71,9 @@ TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& A
   std::string problem;
   try {
     facade = kwCreateFontProgramFacade(AFont);
-  } catch (const std::exception& e) {
+  } catch (const EkwPDFError& e) {
+    problem = e.what();
+  } catch (const platform::GraphicsError& e) {
     problem = e.what();
   }
   if (!facade) facade = new TkwPDFNonEmbeddedFontProgramFacade(AFont);
@@ -78,7 +81,9 @@ TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& A
   std::shared_ptr<TkwPDFFontCustomRegistrator> registrator;
   try {
     registrator = kwCreateFontRegistrator(helper, AFont, facade.get());
-  } catch (const std::exception& e) {
+  } catch (const EkwPDFError& e) {
+    problem = e.what();
+  } catch (const platform::GraphicsError& e) {
     problem = e.what();
   }
   if (registrator) {
@@ -90,10 +95,14 @@ TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& A
   }
   if (!data.Registrator && (embedded || !problem.empty())) {
     ++FFallbackCount;
-    if (FWarnings.size() < kMaxWarnings)
-      FWarnings.push_back("The embedded program of the font " + AFont.BaseFont() + " cannot be used (" +
-                          (problem.empty() ? std::string("refused by the font engine") : problem) +
-                          "); it is drawn with " + data.Name + ".");
+    const std::string warning = "The embedded program of the font " + AFont.BaseFont() + " cannot be used (" +
+                                (problem.empty() ? std::string("refused by the font engine") : problem) +
+                                "); it is drawn with " + data.Name + ".";
+    if (FWarnings.size() < kMaxWarnings) FWarnings.push_back(warning);
+    // The document's list too, where every repair of the file is told.
+    if (TkwPDFDocumentRepository* repository = AFont.GetRepository())
+      repository->Warnings().Add(warning, TkwPDFUtils::IsIntegerValid(AFont.Number()) ? AFont.Number()
+                                                                                      : kwNoObjectNumber);
   }
   data.Facade = std::move(facade);
   data.IsComposite = AFont.GetSubTypeName() == "Type0";

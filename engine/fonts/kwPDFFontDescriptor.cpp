@@ -14,7 +14,7 @@ TkwBytes StreamData(TkwPDFStream* AStream) {
   if (!AStream) return {};
   try {
     return AStream->UncompressedData();
-  } catch (const std::exception&) {
+  } catch (const EkwPDFError&) {
     return {};
   }
 }

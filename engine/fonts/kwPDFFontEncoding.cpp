@@ -268,7 +268,7 @@ void TkwPDFCustomCompositeFontEncoding::ReadStream(TkwPDFDictionary* ADictionary
   TkwBytes data;
   try {
     data = AStream->UncompressedData();
-  } catch (const std::exception&) {
+  } catch (const EkwPDFError&) {
     return;
   }
   FCharacterMapping = TkwPDFCharacterMapping::Create(data);

@@ -208,7 +208,7 @@ TkwPDFFontProgramFacadeRef kwCreateFontProgramFacade(const TkwPDFCustomFont& AFo
     if (TkwFontFileHelper::IsTrueType(program) || TkwFontFileHelper::IsOpenType(program)) {
       try {
         return trueTypeFacade(program);
-      } catch (const std::exception&) {
+      } catch (const EkwPDFError&) {
         // not a font file after all: read as a Type 1 program
       }
     }

@@ -139,7 +139,12 @@ void TkwPDFType0Font::ReadCompleted(TkwPDFDictionary* ADictionary) {
     TkwBytes data;
     try {
       data = stream->UncompressedData();
-    } catch (const std::exception&) {
+    } catch (const EkwPDFError& e) {
+      // Without the map, CIDs are glyph indexes.
+      EkwPDFError placed(e);
+      placed.AtPlace(stream->Number(), -1);
+      if (TkwPDFDocumentRepository* repository = GetRepository())
+        repository->Warnings().Add("CIDToGIDMap unreadable", placed);
     }
     if (data.size() % 2 == 0) {
       size_t n = std::min<size_t>(data.size() / 2, size_t(kMaxCID) + 1);

@@ -44,8 +44,13 @@ const std::map<std::string, TkwPDFCommandListRef>& TkwPDFType3Font::CharProcs() 
     TkwPDFCommandListRef commands(new TkwPDFCommandList());
     try {
       commands->Parse(repository, stream->UncompressedData(), FResources.get());
-    } catch (const std::exception&) {
+    } catch (const EkwPDFError& e) {
       // A procedure that cannot be read draws what was parsed before the fault.
+      if (repository) {
+        EkwPDFError placed(e);
+        placed.AtPlace(stream->Number(), -1);
+        repository->Warnings().Add("Type 3 glyph procedure unreadable", placed);
+      }
     }
     FCharProcs[key] = commands;
   }

@@ -1,5 +1,7 @@
 #include "engine/model/kwPDFDocumentRepository.h"
 
+#include <algorithm>
+
 #include "engine/filters/kwPDFStreamFilter.h"
 #include "engine/model/kwPDFObject.h"
 #include "engine/model/kwPDFResources.h"
@@ -284,9 +286,10 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
   TkwPDFBaseRef object;
   bool lengthRecovered = false;
   try {
-    object = ParseBody(body.get(), lengthRecovered);
-  } catch (const EkwPDFAbortException&) {
-    FWarnings.Add("Object unreadable; read as null", ANumber, offset);
+    object = ParseBody(body.get(), offset, lengthRecovered);
+  } catch (EkwPDFAbortException& e) {
+    e.AtPlace(ANumber, offset);
+    FWarnings.Add("Object unreadable; read as null", e.ObjectNumber(), e.Offset());
     return nullptr;
   } catch (EkwPDFError& e) {
     e.AtPlace(ANumber, offset);
@@ -302,17 +305,29 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
   return object.get();
 }
 
-TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody, bool& ALengthRecovered) {
+TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody, int64_t AOffset,
+                                                  bool& ALengthRecovered) {
+  auto parse = [&](TkwPDFStructureParser& AParser) {
+    try {
+      TkwPDFBaseRef object = AParser.ReadObject();
+      ALengthRecovered = AParser.StreamLengthRecovered();
+      return object;
+    } catch (EkwPDFError& e) {
+      // The body starts after the header's "obj"; the parser knows how far
+      // into the body it got.
+      if (AOffset >= 0 && !e.HasOffset()) {
+        int64_t header = FParser->Find("obj", AOffset, std::min<int64_t>(FParser->Size(), AOffset + 64));
+        if (header >= 0) e.AtPlace(ABody->Number(), header + 3 + AParser.Position());
+      }
+      throw;
+    }
+  };
   if (FEncryptionInfo) {
     TkwPDFEncryptedStructureParser parser(this, ABody->Data(), ABody->Number(), ABody->Generation());
-    TkwPDFBaseRef object = parser.ReadObject();
-    ALengthRecovered = parser.StreamLengthRecovered();
-    return object;
+    return parse(parser);
   }
   TkwPDFStructureParser parser(this, ABody->Data());
-  TkwPDFBaseRef object = parser.ReadObject();
-  ALengthRecovered = parser.StreamLengthRecovered();
-  return object;
+  return parse(parser);
 }
 
 TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AElement) {

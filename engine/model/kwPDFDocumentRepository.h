@@ -116,7 +116,9 @@ private:
   void SetupEncryption(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
   void CheckCatalog();
   TkwPDFBase* LoadObject(int32_t ANumber, TkwPDFBase* AEntry);
-  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody, bool& ALengthRecovered);
+  // Parses an object's body; AOffset is where its header starts in the file
+  // (-1 when unknown), so that an error carries the file offset of the fault.
+  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody, int64_t AOffset, bool& ALengthRecovered);
   TkwPDFBase* LoadStreamElement(TkwPDFStreamElement* AElement);
   TkwPDFBaseRef DecodeObjectStream(TkwPDFStream* AStream);
 

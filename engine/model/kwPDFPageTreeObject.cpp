@@ -5,6 +5,7 @@
 
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
+#include "engine/base/kwScopeGuard.h"
 
 namespace kw {
 
@@ -130,45 +131,130 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
     // Only a node on the path from the root is a cycle; one listed twice
     // beside itself is read each time.
     if (APath.count(number)) continue;
-    TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
-    if (!dict) continue;
-    if (!root->Visit()) return;
-    if (dict->GetName("Type") == "Pages") {
-      if (ADepth >= TkwPDFPageList::kMaxDepth) continue;
-      TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
-      node->SetNumber(number);
-      APath.insert(number);
-      node->ReadNode(dict, APath, ADepth + 1);
-      APath.erase(number);
-      AddChild(node.get());
-    } else {
-      root->CreatePage(this, dict, number);
+    auto readKid = [&] {
+      TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
+      if (!dict) return true;
+      if (!root->Visit()) return false;
+      if (dict->GetName("Type") == "Pages") {
+        if (ADepth >= TkwPDFPageList::kMaxDepth) return true;
+        TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
+        node->SetNumber(number);
+        APath.insert(number);
+        TkwScopeGuard leave([&] { APath.erase(number); });
+        node->ReadNode(dict, APath, ADepth + 1);
+        AddChild(node.get());
+      } else {
+        root->AppendPage(this, dict, number);
+      }
+      return true;
+    };
+    if (!root->FLazyWalk) {
+      if (!readKid()) return;
+      continue;
+    }
+    try {
+      if (!readKid()) return;
+    } catch (const EkwPDFError& e) {
+      EkwPDFError placed(e);
+      placed.AtPlace(number, -1);
+      repository->Warnings().Add("Page tree entry unreadable; skipped", placed);
     }
   }
 }
 
 // ---- the root list -------------------------------------------------------------
 
+namespace {
+
+// The root's "Count" when it can stand for the number of pages before the
+// tree is walked: a root of type Pages with kids, and a count from 1 up to
+// the number of objects (each page is an object of its own), else -1.
+int PlausibleCount(TkwPDFDictionary* ARoot, TkwPDFDocumentRepository* ARepository) {
+  if (!ARepository || ARoot->GetName("Type") != "Pages") return -1;
+  TkwPDFArray* kids = ARoot->GetArray("Kids");
+  if (!kids || kids->Count() == 0) return -1;
+  int32_t count = ARoot->GetInteger("Count", kwInvalidValue);
+  if (!TkwPDFUtils::IsIntegerValid(count) || count < 1 || count > TkwPDFPageList::kMaxVisits) return -1;
+  if (static_cast<size_t>(count) > ARepository->ObjectCount()) return -1;
+  return count;
+}
+
+}  // namespace
+
 void TkwPDFPageList::DoRead(TkwPDFDictionary* ADictionary) {
   Clear();
+  FRoot = ADictionary;
+  FDeclaredCount = PlausibleCount(ADictionary, GetRepository());
+  if (FDeclaredCount >= 0) {
+    // The walk waits for the first page asked for.
+    FWalked.store(false, std::memory_order_release);
+    return;
+  }
+  Walk();
+}
+
+void TkwPDFPageList::EnsureWalked() const {
+  if (FWalked.load(std::memory_order_acquire)) return;
+  TkwPDFDocumentRepository* repository = GetRepository();
+  std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+  if (FWalked.load(std::memory_order_acquire) || FWalking) return;
+  const_cast<TkwPDFPageList*>(this)->Walk();
+}
+
+void TkwPDFPageList::Walk() {
+  FItems.clear();
+  FDictionary.clear();
+  FChildren.clear();
   FVisits = 0;
-  FReadWarnings.clear();
+  FWalking = true;
+  FLazyWalk = FDeclaredCount >= 0;
+  TkwScopeGuard done([&] {
+    FWalking = false;
+    FRoot.reset();
+    FWalked.store(true, std::memory_order_release);
+  });
+  if (!FRoot) return;
   std::unordered_set<int32_t> path;
-  if (TkwPDFUtils::IsIntegerValid(ADictionary->Number())) path.insert(ADictionary->Number());
-  ReadNode(ADictionary, path, 0);
+  if (TkwPDFUtils::IsIntegerValid(FRoot->Number())) path.insert(FRoot->Number());
+  if (FLazyWalk) {
+    try {
+      ReadNode(FRoot.get(), path, 0);
+    } catch (const EkwPDFError& e) {
+      AddWarning(std::string("Page tree unreadable: ") + e.what() + "; the pages read before stay", FRoot->Number());
+    }
+  } else {
+    ReadNode(FRoot.get(), path, 0);
+  }
+  if (FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
+    AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
+                   std::to_string(FItems.size()) + " were found",
+               FRoot->Number());
+}
+
+void TkwPDFPageList::AddWarning(const std::string& AMessage, int32_t ANumber) {
+  if (TkwPDFDocumentRepository* repository = GetRepository())
+    repository->Warnings().Add(AMessage, TkwPDFUtils::IsIntegerValid(ANumber) ? ANumber : kwNoObjectNumber);
+}
+
+int TkwPDFPageList::Count() const {
+  if (!FWalked.load(std::memory_order_acquire)) return FDeclaredCount;
+  return static_cast<int>(FItems.size());
 }
 
 void TkwPDFPageList::Clear() {
   FItems.clear();
   FDictionary.clear();
   FChildren.clear();
+  FRoot.reset();
+  FDeclaredCount = -1;
+  FWalked.store(true, std::memory_order_release);
 }
 
 bool TkwPDFPageList::Visit() {
   if (FVisits >= kMaxVisits) {
     if (FVisits++ == kMaxVisits)
-      FReadWarnings.push_back("The page tree has more than " + std::to_string(kMaxVisits) +
-                              " nodes and pages; the rest is not read");
+      AddWarning("The page tree has more than " + std::to_string(kMaxVisits) + " nodes and pages; the rest is not read",
+                 Number());
     return false;
   }
   ++FVisits;
@@ -176,6 +262,11 @@ bool TkwPDFPageList::Visit() {
 }
 
 void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber) {
+  EnsureWalked();
+  AppendPage(ANode, ADictionary, ANumber);
+}
+
+void TkwPDFPageList::AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber) {
   // A page dictionary listed twice is two pages (as other readers show it);
   // looking it up by number finds the first.
   TkwPDFRef<TkwPDFPage> page(
@@ -189,17 +280,20 @@ void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADi
 }
 
 TkwPDFPage* TkwPDFPageList::GetPage(int AIndex) const {
+  EnsureWalked();
   if (AIndex < 0 || AIndex >= Count()) throw EkwPDFArgumentException("Page index out of range");
   return FItems[static_cast<size_t>(AIndex)].get();
 }
 
 int TkwPDFPageList::IndexOf(const TkwPDFPage* APage) const {
+  EnsureWalked();
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == APage) return static_cast<int>(i);
   return -1;
 }
 
 TkwPDFPage* TkwPDFPageList::FindByNumber(int32_t ANumber) const {
+  EnsureWalked();
   auto it = FDictionary.find(ANumber);
   return it == FDictionary.end() ? nullptr : it->second;
 }
@@ -227,6 +321,7 @@ void TkwPDFPageList::Delete(TkwPDFPage* APage) {
 }
 
 void TkwPDFPageList::Move(int AFromIndex, int AToIndex) {
+  EnsureWalked();
   AFromIndex = std::max(AFromIndex, 0);
   AToIndex = std::max(std::min(AToIndex, Count() - 1), 0);
   if (AFromIndex == AToIndex || AFromIndex >= Count()) return;
@@ -237,6 +332,7 @@ void TkwPDFPageList::Move(int AFromIndex, int AToIndex) {
 }
 
 void TkwPDFPageList::Move(const std::vector<int>& AIndexes, int ATargetIndex) {
+  EnsureWalked();
   std::vector<TkwPDFRef<TkwPDFPage>> snapshot = FItems;
   std::vector<TkwPDFRef<TkwPDFPage>> moving;
   for (int i : AIndexes) {

@@ -1,6 +1,7 @@
 #pragma once
 // The page tree: nodes carrying the inheritable page attributes, and the
 // root list that keeps every page flat in document order.
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -81,11 +82,16 @@ protected:
 };
 
 // The root of the page tree, owned by the catalog: every page flat, in order.
+// Opening reads only the root: when its "Count" is plausible, that is the
+// page count until a page is asked for; the first access to a page walks the
+// whole tree (under the repository lock, so render threads may ask at once).
+// When the walk finds another number of pages, the walk's count wins and a
+// warning says so.
 class TkwPDFPageList : public TkwPDFPageTreeNode {
 public:
   using TkwPDFPageTreeNode::TkwPDFPageTreeNode;
 
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const;
   // Throws EkwPDFArgumentException outside 0..Count-1.
   TkwPDFPage* GetPage(int AIndex) const;
   TkwPDFPage* operator[](int AIndex) const { return GetPage(AIndex); }
@@ -96,13 +102,16 @@ public:
   void Move(int AFromIndex, int AToIndex);
   void Move(const std::vector<int>& AIndexes, int ATargetIndex);
   void Clear();
+  int PageCount() const override { return Count(); }
+  // True once the tree has been walked (always for a tree read whole at open).
+  bool IsWalked() const { return FWalked.load(std::memory_order_acquire); }
 
   // Fired before a page leaves the list.
   std::function<void(TkwPDFPage*)> OnPageDeleting;
   // Handed to every page: fired when a page releases its cached data.
   std::function<void(TkwPDFPage*)> OnPagePack;
 
-  // Makes a page from a kid dictionary found under ANode.
+  // Appends a page made from ADictionary under ANode (pages copied in).
   void CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber);
 
   // Nesting deeper than this is not read.
@@ -113,15 +122,32 @@ public:
   // Counts a node or page about to be read; false (and a warning, once) when
   // the bound is reached.
   bool Visit();
-  // What reading the tree repaired or left out, in the order met.
-  const std::vector<std::string>& ReadWarnings() const { return FReadWarnings; }
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
 private:
+  friend class TkwPDFPageTreeNode;
+  // Walks the tree when that has not happened yet.
+  void EnsureWalked() const;
+  void Walk();
+  void AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber);
+  void AddWarning(const std::string& AMessage, int32_t ANumber);
+
   int FVisits = 0;
-  std::vector<std::string> FReadWarnings;
+  // Set while the walk runs (under the lock): a page asked for meanwhile on
+  // the walking thread does not start a second walk.
+  bool FWalking = false;
+  // A walk after open skips a kid that cannot be read (with a warning), as
+  // the document is open by then; the walk at open lets it fail the open.
+  bool FLazyWalk = false;
+  // The root as read at open, until the walk.
+  TkwPDFDictionaryRef FRoot;
+  // The root's "Count" when plausible, else -1 (and the tree was walked at open).
+  int FDeclaredCount = -1;
+  std::atomic<bool> FWalked{true};
+  // Only for a list without a repository (nothing to walk then).
+  mutable std::recursive_mutex FWalkLock;
   std::vector<TkwPDFRef<TkwPDFPage>> FItems;
   std::unordered_map<int32_t, TkwPDFPage*> FDictionary;
 };

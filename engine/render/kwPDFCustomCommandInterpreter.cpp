@@ -182,6 +182,8 @@ void TkwPDFCustomCommandInterpreter::DrawAnnotations() {
     TkwPDFRectangle rect;
     try {
       if (!annotation->IsVisible()) continue;
+      // An annotation in an optional-content group that is off is not drawn.
+      if (TkwPDFDictionary* d = annotation->Dictionary(); d && !IsContentVisible(d->GetObject("OC"))) continue;
       form = annotation->EnsureAppearanceForm(TkwPDFAnnotationAppearanceState::asNormal);
       rect = annotation->Rect();
     } catch (const EkwPDFError& e) {

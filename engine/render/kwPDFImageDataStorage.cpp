@@ -93,6 +93,10 @@ void TkwPDFImageDataStorage::ReleaseBudget(uint64_t ABytes) {
 void TkwPDFImageDataStorage::AddWarning(const TkwPDFDocumentImage& AImage, const std::string& AMessage) {
   std::string where = TkwPDFUtils::IsIntegerValid(AImage.Number()) ? "image object " + std::to_string(AImage.Number())
                                                                    : std::string("inline image");
+  // The document's list too (it takes no other lock and bounds itself).
+  if (TkwPDFDocumentRepository* repository = AImage.GetRepository())
+    repository->Warnings().Add("Image: " + AMessage,
+                               TkwPDFUtils::IsIntegerValid(AImage.Number()) ? AImage.Number() : kwNoObjectNumber);
   std::lock_guard lock(FLock);
   // Bounded: a page full of broken inline images adds a few lines, not thousands.
   if (FWarnings.size() < 1000) FWarnings.push_back(where + ": " + AMessage);

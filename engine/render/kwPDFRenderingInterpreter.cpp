@@ -99,6 +99,8 @@ TkwPDFRenderingInterpreter::TkwPDFRenderingInterpreter() = default;
 TkwPDFRenderingInterpreter::~TkwPDFRenderingInterpreter() = default;
 
 void TkwPDFRenderingInterpreter::AddWarning(const std::string& AText) {
+  // The document's list (with the page or form drawn), and the device's own.
+  TkwPDFCustomCommandInterpreter::AddWarning(AText);
   if (FWarnings.size() >= 100) return;
   if (std::find(FWarnings.begin(), FWarnings.end(), AText) == FWarnings.end()) FWarnings.push_back(AText);
 }

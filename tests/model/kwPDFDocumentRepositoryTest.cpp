@@ -341,3 +341,55 @@ TEST(DocumentRepository, LoadDepthBoundary) {
     EXPECT_EQ(recovered, c.Recovered) << c.Streams << " streams";
   }
 }
+
+TEST(DocumentRepository, DamagedFilterDataIsAWarningWithTheStreamNumber) {
+  const std::string text(2000, 'x');
+  const std::string flate = Deflate(text + "0123456789");
+  // PNG rows of 2 bytes, the second with a row type that does not exist.
+  const std::string predicted = Deflate(std::string("\x00\x01\x02\x09\x03\x04", 6));
+  struct TCase {
+    const char* Name;
+    std::string Entries, Data, Warning;
+    size_t MinimumDecoded;
+  } cases[] = {
+      {"sound Flate", "/Filter /FlateDecode", flate, "", text.size() + 10},
+      {"Flate cut short", "/Filter /FlateDecode", flate.substr(0, flate.size() / 2), "FlateDecode data cut short", 1},
+      {"Flate corrupt", "/Filter /FlateDecode", flate.substr(0, 2) + std::string(40, '\xff'), "FlateDecode data corrupt", 0},
+      {"no zlib header", "/Filter /FlateDecode", "not compressed at all", "without a zlib header", 0},
+      {"LZW code outside the table", "/Filter /LZWDecode", "\x80\x10\x65\x80", "LZWDecode code outside", 1},
+      {"unknown predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2 >>", predicted,
+       "unknown predictor", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto r = Open(BuildPDF(std::string(kMinimal) + "5 0 obj << /Length @LENGTH " + c.Entries + " >>\nstream\n" + c.Data +
+                           "\nendstream\nendobj\n"));
+    TkwPDFStream* stream = r->GetStream(5);
+    ASSERT_TRUE(stream);
+    TkwBytes decoded = stream->UncompressData();
+    EXPECT_GE(decoded.size(), c.MinimumDecoded);
+    std::vector<TkwPDFWarning> items = r->Warnings().Items();
+    if (c.Warning.empty()) {
+      EXPECT_TRUE(items.empty());
+      continue;
+    }
+    ASSERT_EQ(items.size(), 1u) << (items.empty() ? "" : items[0].ToString());
+    EXPECT_NE(items[0].Message.find(c.Warning), std::string::npos) << items[0].Message;
+    EXPECT_EQ(items[0].ObjectNumber, 5);
+    stream->UncompressData();
+    EXPECT_EQ(r->Warnings().Count(), 1u);  // decoding again adds nothing
+  }
+}
+
+TEST(DocumentRepository, AnUnreadableObjectIsWarnedAtTheOffsetOfTheFault) {
+  const std::string file = BuildPDF(std::string(kMinimal) + "5 0 obj << /A 1 /B <12zz> >> endobj\n");
+  auto r = Open(file);
+  EXPECT_EQ(r->GetObject(5), nullptr);
+  std::vector<TkwPDFWarning> items = r->Warnings().Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ObjectNumber, 5);
+  // Inside the hex string, past the object's header.
+  const int64_t hex = static_cast<int64_t>(file.find("<12zz>"));
+  EXPECT_GE(items[0].Offset, hex);
+  EXPECT_LE(items[0].Offset, hex + 6);
+}

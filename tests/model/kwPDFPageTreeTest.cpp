@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/document/kwPDFDocument.h"
 #include "support/kwPDFTemplate.h"
 
@@ -184,5 +186,66 @@ TEST(PageTree, SharedNodesAreBoundedWithAWarning) {
   auto doc = Load(body);
   EXPECT_GT(doc->PageCount(), 0);
   EXPECT_LT(doc->PageCount(), TkwPDFPageList::kMaxVisits);
-  EXPECT_EQ(doc->Catalog().Pages().ReadWarnings().size(), 1u);
+  size_t bound = 0;
+  for (const TkwPDFWarning& w : doc->Warnings().Items()) bound += w.Message.find("nodes and pages") != std::string::npos;
+  EXPECT_EQ(bound, 1u);
+}
+
+TEST(PageTree, ThePlausibleCountStandsUntilAPageIsAskedFor) {
+  // Count 2 while the tree holds 3 pages: opening reads only the root; the
+  // first page asked for walks the tree, the walk's count wins, with a warning.
+  const std::string pages = "3 0 obj << /Type /Page >> endobj\n4 0 obj << /Type /Page /Rotate 90 >> endobj\n"
+                            "5 0 obj << /Type /Pages /Kids [6 0 R] >> endobj\n6 0 obj << /Type /Page >> endobj\n";
+  struct TCase {
+    const char* Count;
+    int Opened, Walked;
+    bool Warned;
+  } cases[] = {{"/Count 3", 3, 3, false}, {"/Count 2", 2, 3, true}, {"/Count 5", 5, 3, true},
+               {"/Count 0", 3, 3, false}, {"/Count -1", 3, 3, false}, {"/Count 999", 3, 3, false},
+               {"", 3, 3, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Count);
+    auto doc = Load(Tree(std::string(c.Count) + " /MediaBox [0 0 10 10]", "3 0 R 4 0 R 5 0 R") + pages);
+    EXPECT_EQ(doc->PageCount(), c.Opened);
+    size_t before = doc->Warnings().Count();
+    EXPECT_EQ(doc->PageInfo(1)->NormalizedRotation(), 90);
+    EXPECT_EQ(doc->PageCount(), c.Walked);
+    EXPECT_EQ(doc->Warnings().Count() - before, c.Warned ? 1u : 0u);
+    EXPECT_EQ(doc->Catalog().Pages().FindByNumber(6), doc->PageInfo(2));
+  }
+
+  // A page that cannot be read after open is skipped with a warning.
+  auto doc = Load(Tree("/Count 2", "3 0 R 4 0 R") +
+                  "3 0 obj << /MediaBox [0 0 1 1] >> endobj\n4 0 obj << /Type /Page >> endobj\n");
+  EXPECT_EQ(doc->PageCount(), 2);
+  EXPECT_EQ(doc->PageInfo(0)->Number(), 4);
+  EXPECT_EQ(doc->PageCount(), 1);
+  bool skipped = false;
+  for (const TkwPDFWarning& w : doc->Warnings().Items())
+    skipped = skipped || (w.Message.find("skipped") != std::string::npos && w.ObjectNumber == 3);
+  EXPECT_TRUE(skipped);
+}
+
+TEST(PageTree, ThreadsAskingForPagesAtOnceWalkTheTreeOnce) {
+  std::string kids, objects;
+  for (int i = 0; i < 200; ++i) {
+    kids += std::to_string(i + 3) + " 0 R ";
+    objects += std::to_string(i + 3) + " 0 obj << /Type /Page /MediaBox [0 0 " + std::to_string(i + 1) + " 1] >> endobj\n";
+  }
+  auto doc = Load(Tree("/Count 200", kids) + objects);
+  ASSERT_FALSE(doc->Catalog().Pages().IsWalked());
+  std::vector<std::thread> threads;
+  std::vector<TkwPDFPage*> seen(4 * 200);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) seen[size_t(t * 200 + i)] = doc->PageInfo((i + t * 50) % 200);
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 200; ++i) {
+      TkwPDFPage* page = seen[size_t(t * 200 + i)];
+      EXPECT_EQ(page, doc->PageInfo((i + t * 50) % 200));
+      EXPECT_EQ(page->Bounds().FRight, (i + t * 50) % 200 + 1);
+    }
+  EXPECT_EQ(doc->PageCount(), 200);
 }

@@ -2,6 +2,7 @@
 // pagelark-cli: the command-line front end of the engine.
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct TUsageError {
 std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs);
 // The zero-based page indexes of --pages (all pages without it).
 std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
+// One "Warning: ..." line for each of the document's warnings.
+void PrintWarnings(std::ostream& AOut, const TkwPDFDocument& ADocument);
 
 // info --outline: the bookmark tree, two spaces per level, the title, a tab
 // and the 1-based page ("-" when none). info --links: each link of the

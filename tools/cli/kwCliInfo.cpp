@@ -34,12 +34,14 @@ int RunInfo(const TArgs& AArgs) {
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
   if (AArgs.Has("--outline") || AArgs.Has("--links")) {
     if (AArgs.Has("--outline")) PrintOutline(*document);
-    if (AArgs.Has("--links")) PrintLinks(*document, SelectedPages(AArgs, document->PageCount()));
+    if (AArgs.Has("--links")) PrintLinks(*document, SelectedPages(AArgs, document->WalkedPageCount()));
     return ecOK;
   }
   TkwPDFDocumentInformation& info = document->Information();
   std::cout << "PDF version: " << TkwPDFUtils::ConvertToStr(info.Version) << "\n";
-  std::cout << "Pages: " << document->PageCount() << "\n";
+  // Listing pages walks the page tree: then the count is the pages found.
+  const bool listPages = AArgs.Has("--pages");
+  std::cout << "Pages: " << (listPages ? document->WalkedPageCount() : document->PageCount()) << "\n";
   TkwPDFEncryptionInfo* encryption = document->Repository().Encryption();
   std::cout << "Encrypted: " << (encryption ? "yes (" + encryption->Description() + ")" : std::string("no")) << "\n";
   TkwPDFDocumentPermissions p = encryption ? encryption->PermissionSet() : kwAllPermissions;
@@ -61,8 +63,8 @@ int RunInfo(const TArgs& AArgs) {
   if (info.ModificationDate() != kwInvalidDate) std::cout << "ModDate: " << FormatDate(info.ModificationDate()) << "\n";
   std::cout << "Objects: " << document->Repository().ObjectCount() << "\n";
   if (document->Repository().IsRecovered()) std::cout << "Recovered: yes\n";
-  if (AArgs.Has("--pages")) {
-    for (int index : SelectedPages(AArgs, document->PageCount())) {
+  if (listPages) {
+    for (int index : SelectedPages(AArgs, document->WalkedPageCount())) {
       TkwPDFPage* page = document->PageInfo(index);
       TkwPDFRectangle bounds = page->Bounds();
       std::cout << "Page " << index + 1 << " size: " << FormatPoints(std::fabs(bounds.Width())) << " x "
@@ -76,7 +78,9 @@ int RunInfo(const TArgs& AArgs) {
     TkwPDFDocumentRepository& repository = document->Repository();
     for (int32_t number : repository.References().Keys()) {
       try {
-        repository.GetObject(number);
+        // Streams are decoded too (up to the image codecs), so that damaged
+        // filter data is listed.
+        if (TkwPDFStream* stream = kwAsStream(repository.GetObject(number))) stream->UncompressData(true, true);
       } catch (EkwPDFError& e) {
         e.AtPlace(number, -1);
         document->Warnings().Add("Object unreadable", e);
@@ -85,12 +89,7 @@ int RunInfo(const TArgs& AArgs) {
   }
   // Last, so that what reading the pages repaired is counted too.
   std::cout << "Warnings: " << document->Warnings().Count() << "\n";
-  if (AArgs.Has("--warnings")) {
-    std::vector<TkwPDFWarning> items = document->Warnings().Items();
-    for (const TkwPDFWarning& warning : items) std::cout << "Warning: " << warning.ToString() << "\n";
-    if (items.size() < document->Warnings().Count())
-      std::cout << "Warning: " << document->Warnings().Count() - items.size() << " more not listed\n";
-  }
+  if (AArgs.Has("--warnings")) PrintWarnings(std::cout, *document);
   return ecOK;
 }
 

@@ -42,4 +42,11 @@ std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount) {
   return pages;
 }
 
+void PrintWarnings(std::ostream& AOut, const TkwPDFDocument& ADocument) {
+  std::vector<TkwPDFWarning> items = ADocument.Warnings().Items();
+  for (const TkwPDFWarning& warning : items) AOut << "Warning: " << warning.ToString() << "\n";
+  if (items.size() < ADocument.Warnings().Count())
+    AOut << "Warning: " << ADocument.Warnings().Count() - items.size() << " more not listed\n";
+}
+
 }  // namespace kw::cli

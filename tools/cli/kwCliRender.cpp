@@ -83,7 +83,7 @@ int RunRender(const TArgs& AArgs) {
   TkwPDFRotationAngle angle = RotationOption(AArgs);
   int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
-  int count = document->PageCount();
+  int count = document->WalkedPageCount();
   std::vector<int> pages = SelectedPages(AArgs, count);
   int digits = int(std::to_string(std::max(count, 1)).size());
   if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
@@ -99,11 +99,10 @@ int RunRender(const TArgs& AArgs) {
       char number[16];
       std::snprintf(number, sizeof number, "%0*d", digits, index + 1);
       std::string path = prefix + "-" + number + "." + format;
-      std::vector<std::string> notes;
       try {
         TkwPDFPage* page = document->Pages().Items(index);
         if (!page) throw std::runtime_error("no page " + std::to_string(index + 1));
-        TkwPDFDocumentExport::RenderPageAtScale(*page, dpi / 72.0 * page->UserUnit(), angle, bitmap, nullptr, &notes);
+        TkwPDFDocumentExport::RenderPageAtScale(*page, dpi / 72.0 * page->UserUnit(), angle, bitmap, nullptr);
         // Each page is rendered once: its parsed content goes at once, so
         // memory does not grow with the number of pages.
         page->Pack();
@@ -114,12 +113,13 @@ int RunRender(const TArgs& AArgs) {
         std::lock_guard guard(lock);
         if (failure.empty()) failure = "page " + std::to_string(index + 1) + ": " + e.what();
       }
-      if (warnings && !notes.empty()) {
-        std::lock_guard guard(lock);
-        for (const std::string& n : notes) std::cerr << "page " << index + 1 << ": " << n << "\n";
-      }
     }
   });
+  if (warnings) {
+    // The document's one list: what opening, the fonts, the images, the
+    // filters and the drawing of the pages repaired or skipped.
+    PrintWarnings(std::cerr, *document);
+  }
   if (!failure.empty()) {
     std::cerr << failure << "\n";
     return ecError;
