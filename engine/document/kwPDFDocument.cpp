@@ -19,6 +19,8 @@ TkwPDFDocument::TkwPDFDocument() {
 }
 
 TkwPDFDocument::~TkwPDFDocument() {
+  OnSearchProgress = nullptr;
+  FTextSearch.Reset();
   OnGetPassword = nullptr;
   OnLoaded = nullptr;
   OnUnloaded = nullptr;
@@ -34,6 +36,7 @@ TkwPDFDocument::~TkwPDFDocument() {
 }
 
 void TkwPDFDocument::CreateEmpty() {
+  FTextSearch.Reset();
   if (FRepository) {
     FRepository->OnChanged = nullptr;
     FRepository->Clear();
