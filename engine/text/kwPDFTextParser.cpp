@@ -205,9 +205,12 @@ private:
     TkwPointF blockOrigin = TUtils::RotatePoint(block.FLocation, -angle);
     float bottom = blockOrigin.Y + block.FFontDescent, top = bottom + block.FFontHeight;
     float width = FState.CurrentWidth();
-    if (width == 0 || !std::isfinite(width) || !IsFinitePoint(origin) || !std::isfinite(top)) return;
+    if (!std::isfinite(width) || !IsFinitePoint(origin) || !std::isfinite(top)) return;
+    // A glyph of no width still carries its text (marks and conjunct parts of
+    // complex scripts, fonts with incomplete widths); one of no height does not.
+    if (width == 0 && c.Text.empty()) return;
     TkwPDFRectangle box = c.Bounds.BoundingBox();
-    if (!(box.FRight > box.FLeft && box.FTop > box.FBottom)) return;
+    if (!(box.FRight >= box.FLeft && box.FTop > box.FBottom)) return;
     if (box.FRight < 0 || box.FLeft > FPageSize.X || box.FTop < 0 || box.FBottom > FPageSize.Y) return;
     float right = origin.X + width, left = origin.X;
     if (width < 0) std::swap(left, right);
@@ -296,6 +299,7 @@ private:
     FLineWords.clear();
     FLineParts.clear();
     FLineWordsByText.clear();
+    FLineXOffset = kLineStartOffset;
   }
 
   // A word over several lines closes the current line; its middle parts are

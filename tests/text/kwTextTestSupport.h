@@ -1,7 +1,7 @@
 #pragma once
 // Small documents for the text tests: pages from content streams with three
 // fonts: F1 Helvetica (WinAnsi), F2 Helvetica whose codes 1 and 2 are the
-// glyphs "fi" and "f_f_i", F3 Helvetica whose ToUnicode map turns A-D into
+// glyphs "fi" and "f_f_i" (every code 500 units wide), F3 Helvetica whose ToUnicode map turns A-D into
 // Hebrew letters and E, F into two CJK ideographs.
 #include <memory>
 #include <string>
@@ -23,13 +23,15 @@ inline std::unique_ptr<kw::TkwPDFDocument> TextDocument(const std::vector<std::s
              " 0 obj << /Length @LENGTH >>\nstream\n" + content + "\nendstream\nendobj\n";
     number += 2;
   }
+  std::string widths;  // every code of F2 500 units wide
+  for (int i = 1; i <= 122; ++i) widths += "500 ";
   std::string body =
       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
       "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(AContents.size()) +
       " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >> >> endobj\n"
       "3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> endobj\n"
       "4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding"
-      " /Differences [1 /fi /f_f_i] >> >> endobj\n"
+      " /Differences [1 /fi /f_f_i] >> /FirstChar 1 /LastChar 122 /Widths [" + widths + "] >> endobj\n"
       "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >> endobj\n"
       "6 0 obj << /Length @LENGTH >>\nstream\n"
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"

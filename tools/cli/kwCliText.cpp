@@ -41,7 +41,7 @@ int ThreadCount(const TArgs& AArgs) {
       throw TUsageError{"bad thread count: " + value};
     return std::stoi(value);
   }
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  return 1;
 }
 
 std::string FormatNumber(double AValue) {
@@ -63,21 +63,28 @@ int RunText(const TArgs& AArgs) {
     if (!file) throw EkwPDFFileException("Cannot write file: " + AArgs.Get("-o"));
     out = &file;
   }
-  // Pages are recognized on several threads and written in order; each page
-  // is packed once its text is taken.
+  // Pages are recognized on --threads threads and written in order. On one
+  // thread each page is packed once its text is taken, which bounds memory;
+  // packing also drops the shared resources' lists, which other threads may
+  // be reading, so with several threads only the recognized text is released.
   std::vector<std::string> texts(pages.size());
   std::vector<char> done(pages.size(), 0);
   std::mutex lock;
   std::condition_variable ready;
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
+  int threads = std::min<int>(ThreadCount(AArgs), static_cast<int>(std::max<size_t>(pages.size(), 1)));
+  bool packPages = threads == 1;
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < pages.size();) {
       std::string text;
       try {
         TkwPDFPage* page = document->PageInfo(pages[i]);
         text = PageText(*page);
-        page->Pack();
+        if (packPages)
+          page->Pack();
+        else
+          kwPackRecognizedContent(*page);
       } catch (...) {
         std::lock_guard guard(lock);
         if (!failure) failure = std::current_exception();
@@ -89,7 +96,6 @@ int RunText(const TArgs& AArgs) {
       ready.notify_all();
     }
   };
-  int threads = std::min<int>(ThreadCount(AArgs), static_cast<int>(std::max<size_t>(pages.size(), 1)));
   std::vector<std::thread> workers;
   for (int t = 1; t < threads; ++t) workers.emplace_back(work);
   std::thread writer([&] {
