@@ -27,15 +27,6 @@ std::u16string ExpandLigatures(const std::u16string& AText) {
   return out;
 }
 
-// The text of a code without a Unicode mapping in a composite font: its
-// bytes read as UTF-16 when that gives a printable character.
-std::u16string CodeBytesAsText(const std::string& ABytes) {
-  if (ABytes.size() != 2) return {};
-  char16_t c = static_cast<char16_t>((static_cast<uint8_t>(ABytes[0]) << 8) | static_cast<uint8_t>(ABytes[1]));
-  if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return {};
-  return std::u16string(1, c);
-}
-
 }  // namespace
 
 // ---- walking the characters ----
@@ -386,7 +377,10 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
     x += AString.Advances[i];
     TkwPDFTextCharacter c;
     c.FontSize = size;
-    c.Text = ExpandLigatures(shown.Text.empty() && shown.Bytes.size() == 2 ? CodeBytesAsText(shown.Bytes) : shown.Text);
+    // A code the font gives no text for stays without text: its bytes read
+    // as UTF-16 (composite fonts of the Identity ordering) are glyph numbers,
+    // not characters, and would put stray letters into copied text.
+    c.Text = ExpandLigatures(shown.Text);
     TkwPointF turned = TUtils::RotatePoint(origin, -block.FAngle);
     float top = mirrored ? turned.Y - block.FFontDescent : turned.Y + block.FFontHeight + block.FFontDescent;
     TkwPointF corner = TUtils::RotatePoint({turned.X, top}, block.FAngle);
