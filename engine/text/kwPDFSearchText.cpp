@@ -34,9 +34,22 @@ void AppendUnified(std::u16string& AOut, char16_t C) {
 }  // namespace
 
 std::u16string TkwPDFSearchText::Normalize(const std::u16string& AText, const TkwPDFSearchTextOptions& AOptions) {
+  std::u16string out;
+  AppendNormalized(out, AText, AOptions);
+  return out;
+}
+
+void TkwPDFSearchText::AppendNormalized(std::u16string& AOut, const std::u16string& AText,
+                                        const TkwPDFSearchTextOptions& AOptions) {
+  // Plain ASCII letters and digits, most of any page, need no tables.
+  if (AText.size() == 1 && AText[0] < 0x80) {
+    char16_t c = AText[0];
+    AOut.push_back(!AOptions.CaseSensitive && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
+    return;
+  }
   std::u16string unified;
   for (char16_t c : AText) AppendUnified(unified, c);
-  std::u16string out;
+  std::u16string& out = AOut;
   for (char16_t c : unified) {
     const TkwFolding* f = AOptions.IgnoreDiacritics ? FindFolding(c) : nullptr;
     if (!f && c >= 0xFB00 && c <= 0xFB06) f = FindFolding(c);  // ligatures are letters in any case
@@ -46,7 +59,6 @@ std::u16string TkwPDFSearchText::Normalize(const std::u16string& AText, const Tk
       out.push_back(AOptions.CaseSensitive ? c : ToUpper(c));
     }
   }
-  return out;
 }
 
 bool TkwPDFSearchText::IsWordDelimiter(char16_t C) {

@@ -19,6 +19,7 @@ class TkwPDFSearchText {
 public:
   // The normalized form of one character's text (possibly empty or longer).
   static std::u16string Normalize(const std::u16string& AText, const TkwPDFSearchTextOptions& AOptions);
+  static void AppendNormalized(std::u16string& AOut, const std::u16string& AText, const TkwPDFSearchTextOptions& AOptions);
   // The words of an asked text (algorithm: tabs and spaces break, delimiters
   // stay at the end of the word before the break, CJK characters end a word).
   static std::vector<std::u16string> SplitWords(const std::u16string& AText);

@@ -55,6 +55,7 @@ bool TkwPDFDocumentSequentialTextSearch::LoadPage(int APageIndex) {
   TkwPDFRecognizedContentRef content = kwGetRecognizedContent(*FDocument->GetPage(APageIndex));
   FRecognizedContentPageIndex = APageIndex;
   TkwPDFSearchTextOptions options{FOptions.CaseSensitive, FOptions.IgnoreDiacritics};
+  static const std::u16string kSpace = u" ";
   for (const TkwPDFTextWordRef& word : content->Words()) {
     TToken all;
     const auto& parts = word->WordParts();
@@ -66,10 +67,8 @@ bool TkwPDFDocumentSequentialTextSearch::LoadPage(int APageIndex) {
         // The hyphen of a word broken at a line end is not part of the word.
         if (p + 1 < parts.size() && c + 1 == chars.size() && text.size() == 1 && TkwPDFBaseTextUtils::IsWrapSymbol(text[0]))
           continue;
-        for (char16_t u : TkwPDFSearchText::Normalize(text.empty() ? u" " : text, options)) {
-          all.Text.push_back(u);
-          all.Places.push_back({word->Index(), offset});
-        }
+        TkwPDFSearchText::AppendNormalized(all.Text, text.empty() ? kSpace : text, options);
+        all.Places.resize(all.Text.size(), TkwPDFPageTextPosition{word->Index(), offset});
       }
     }
     // Split like the asked text, each piece keeping its places.
