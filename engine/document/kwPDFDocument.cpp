@@ -20,6 +20,8 @@ TkwPDFDocument::TkwPDFDocument() {
 }
 
 TkwPDFDocument::~TkwPDFDocument() {
+  OnSearchProgress = nullptr;
+  FTextSearch.Reset();
   OnGetPassword = nullptr;
   OnLoaded = nullptr;
   OnUnloaded = nullptr;
@@ -35,6 +37,7 @@ TkwPDFDocument::~TkwPDFDocument() {
 }
 
 void TkwPDFDocument::CreateEmpty() {
+  FTextSearch.Reset();
   if (FRepository) {
     FRepository->OnChanged = nullptr;
     FRepository->Clear();

@@ -10,6 +10,7 @@
 #include "engine/model/kwPDFCatalog.h"
 #include "engine/model/kwPDFDocumentInformation.h"
 #include "engine/security/kwPDFEncryptionAlgorithm.h"
+#include "engine/text/kwPDFTextSearch.h"
 
 namespace kw {
 
@@ -119,6 +120,21 @@ public:
   std::function<void(TkwPDFDocument& ASender, const TkwPDFDocumentLoadInfo& AInfo)> OnLoaded;
   std::function<void(TkwPDFDocument& ASender)> OnUnloaded;
 
+  // ---- searching (kwPDFDocumentSearch.cpp) ----
+  // Continues the document's incremental search from its current place,
+  // starting at APageIndex when the text or the options changed.
+  TkwPDFDocumentTextSearchResult FindText(const std::u16string& AText,
+                                          const TkwPDFDocumentTextSearchOptions& AOptions =
+                                              TkwPDFDocumentTextSearchOptions::Default(),
+                                          int APageIndex = 0);
+  // Every match of the document from page 0, with progress through
+  // OnSearchProgress (which may cancel by throwing EkwPDFAbortException:
+  // the matches found until then are returned).
+  void FindText(const std::u16string& AText, const TkwPDFDocumentTextSearchOptions& AOptions,
+                TkwPDFPageTextRanges& AFoundRanges);
+  TkwPDFDocumentSequentialTextSearch& TextSearch() { return FTextSearch; }
+  std::function<void(TkwPDFDocument& ASender, int APageIndex, int APercent)> OnSearchProgress;
+
   void AddListener(IkwPDFDocumentListener* AListener) { FListenerList.push_back(AListener); }
   void RemoveListener(IkwPDFDocumentListener* AListener) { std::erase(FListenerList, AListener); }
 
@@ -139,6 +155,7 @@ private:
   TkwPDFPages FPages{*this};
   TkwPDFSecurityOptions FSecurityOptions;
   TkwPDFSignatureOptions FSignatureOptions;
+  TkwPDFDocumentSequentialTextSearch FTextSearch;
   std::vector<IkwPDFDocumentListener*> FListenerList;
   TkwPDFDocumentLoadInfo FLoadInfo;
   std::string FID, FSecondID;

@@ -88,6 +88,17 @@ std::u16string TkwPDFUnicodeConverter::GlyphNameToText(std::string_view AGlyphNa
   if (const char16_t* text = LookUp(kwZapfDingbatsGlyphList(), name)) return text;
   uint32_t value = 0;
   std::u16string out;
+  // A ligature's name joins its components' names with underscores ("f_f_i").
+  if (size_t underscore = name.find('_'); underscore != std::string_view::npos && underscore > 0) {
+    for (size_t start = 0; start <= name.size();) {
+      size_t end = std::min(name.find('_', start), name.size());
+      std::u16string part = end > start ? GlyphNameToText(name.substr(start, end - start)) : std::u16string();
+      if (part.empty()) return {};
+      out += part;
+      start = end + 1;
+    }
+    return out;
+  }
   if (name.size() >= 7 && (name.size() - 3) % 4 == 0 && name.substr(0, 3) == "uni") {
     for (size_t i = 3; i < name.size(); i += 4) {
       if (!ParseHex(name.substr(i, 4), value) || (value >= 0xD800 && value <= 0xDFFF)) return {};

@@ -310,8 +310,17 @@ void TkwPDFPage::Pack() {
       dropped = std::move(FData);
       FData.reset();
     }
+    TkwPDFRef<TkwPDFReferencedObject> recognized = std::move(FRecognizedContent);
+    FRecognizedContent.reset();
     if (TkwPDFResources* resources = Resources()) resources->Pack();
     if (OnPack) OnPack(this);
+  });
+}
+
+void TkwPDFPage::PackRecognizedContent() {
+  RunLocked([this] {
+    TkwPDFRef<TkwPDFReferencedObject> recognized = std::move(FRecognizedContent);
+    FRecognizedContent.reset();
   });
 }
 

@@ -140,6 +140,12 @@ public:
   // Releases the cached page data (and the resources' lists) under the page lock.
   void Pack();
 
+  // What text recognition made of the page (engine/text keeps it here
+  // without the model knowing its type); read and set under the page lock,
+  // released by Pack and PackRecognizedContent.
+  TkwPDFRef<TkwPDFReferencedObject>& RecognizedContentSlot() { return FRecognizedContent; }
+  void PackRecognizedContent();
+
   // Runs AProc under the page lock; with ATryOnly, returns false at once
   // when another thread holds it.
   bool RunLocked(const std::function<void()>& AProc, bool ATryOnly = false);
@@ -159,6 +165,7 @@ private:
   TkwPointF PageFactor(TkwPointF ADPI) const;
   TkwPDFDeferredObjectInfo FInfo;
   TkwPDFRef<TkwPDFPageData> FData;
+  TkwPDFRef<TkwPDFReferencedObject> FRecognizedContent;
   std::mutex FDataLock;
   std::recursive_mutex FLock;
   std::atomic<int> FLockDepth{0};

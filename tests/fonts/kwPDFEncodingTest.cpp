@@ -70,6 +70,11 @@ TEST(UnicodeConverter, GlyphNames) {
   EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("uni00660069"), u"fi");
   EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("A.sc"), u"A");
   EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("u1D400"), std::u16string(u"\xD835\xDC00"));
+  // Ligature names join their components with underscores.
+  EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("f_f_i.liga"), u"ffi");
+  EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("T_uni0068"), u"Th");
+  EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("f_"), u"");
+  EXPECT_EQ(TkwPDFUnicodeConverter::GlyphNameToText("_f"), u"");
 }
 
 TEST(GlyphRun, WidthFollowsEveryChange) {

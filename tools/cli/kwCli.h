@@ -49,5 +49,7 @@ int RunInfo(const TArgs& AArgs);
 int RunObject(const TArgs& AArgs);
 int RunRender(const TArgs& AArgs);
 int RunExport(const TArgs& AArgs);
+int RunText(const TArgs& AArgs);
+int RunSearch(const TArgs& AArgs);
 
 }  // namespace kw::cli

@@ -16,6 +16,9 @@ const char* kUsage =
     "  pagelark-cli render FILE -o PREFIX [--pages RANGE] [--dpi N | --zoom PCT] [--rotate 0|90|180|270]\n"
     "                      [--format png|ppm] [--threads N] [--password PW] [--warnings]\n"
     "  pagelark-cli export FILE (--png DIR [--prefix P] | --tiff FILE) [--zoom PCT] [--password PW]\n"
+    "  pagelark-cli text   FILE [--pages RANGE] [-o OUT] [--threads N] [--password PW]\n"
+    "  pagelark-cli search FILE TEXT [--case-sensitive] [--whole-words] [--exact-diacritics] [--backward]\n"
+    "                      [--password PW]   (one line a match: page, x1 y1 x2 y2 in points, the line)\n"
     "exit status: 0 success, 1 error, 2 usage, 3 wrong or missing password,\n"
     "  4 the document uses a security method Pagelark does not support\n";
 
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     if (command == "object") return RunObject(args);
     if (command == "render") return RunRender(args);
     if (command == "export") return RunExport(args);
+    if (command == "text") return RunText(args);
+    if (command == "search") return RunSearch(args);
     std::cerr << kUsage;
     return ecUsage;
   } catch (const TUsageError& e) {

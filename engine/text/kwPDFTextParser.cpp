@@ -1,0 +1,404 @@
+#include "engine/text/kwPDFTextParser.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "engine/fonts/kwPDFCustomFont.h"
+
+namespace kw {
+namespace {
+
+using TUtils = TkwPDFBaseTextUtils;
+
+bool IsFinitePoint(TkwPointF P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+
+// Ligatures read as their letters wherever text leaves recognition.
+std::u16string ExpandLigatures(const std::u16string& AText) {
+  static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+  std::u16string out;
+  for (char16_t c : AText) {
+    if (c >= 0xFB00 && c <= 0xFB06)
+      out += kLigatures[c - 0xFB00];
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- walking the characters ----
+
+class TkwPDFTextParserState {
+public:
+  explicit TkwPDFTextParserState(const std::vector<TkwPDFTextBlock>& ABlocks) : FBlocks(ABlocks) {}
+
+  bool MoveNext() {
+    FPrevious = FCurrent;
+    FHasPrevious = FHasCurrent;
+    if (!FHasCurrent) {
+      FHasCurrent = Seek(0, 0);
+    } else if (!Seek(FCurrent.Block, FCurrent.Char + 1)) {
+      FHasCurrent = false;
+    }
+    FIsFinished = !FHasCurrent;
+    Compute();
+    return FHasCurrent;
+  }
+
+  bool IsFinished() const { return FIsFinished; }
+  bool IsLineStart() const { return FIsLineStart; }
+  bool IsSpace() const { return FIsSpace; }
+  bool IsSeparator() const { return FIsSeparator; }
+  bool IsCJKWord() const { return FIsCJKWord; }
+  bool IsWrap() const { return FIsWrap; }
+  const TkwPDFTextBlock& CurrentBlock() const { return FBlocks[FCurrent.Block]; }
+  const TkwPDFTextCharacter& CurrentCharacter() const { return CurrentBlock().FCharacters[FCurrent.Char]; }
+  TkwPointF CurrentLocation() const { return CurrentBlock().FCharLocations[FCurrent.Char]; }
+  float CurrentWidth() const { return CurrentBlock().FCharWidths[FCurrent.Char]; }
+  void SetWordBoundaries(TkwPointF ALeft, TkwPointF ARight) {
+    FCurrentWordLeftBoundary = ALeft;
+    FCurrentWordRightBoundary = ARight;
+  }
+
+private:
+  struct TPlace {
+    size_t Block = 0, Char = 0;
+  };
+
+  bool Seek(size_t ABlock, size_t AChar) {
+    for (; ABlock < FBlocks.size(); ++ABlock, AChar = 0)
+      if (AChar < FBlocks[ABlock].FCharacters.size()) {
+        FCurrent = {ABlock, AChar};
+        return true;
+      }
+    return false;
+  }
+
+  const TkwPDFTextBlock& Block(TPlace P) const { return FBlocks[P.Block]; }
+  const TkwPDFTextCharacter& Character(TPlace P) const { return FBlocks[P.Block].FCharacters[P.Char]; }
+
+  void Compute() {
+    FIsRTL = FIsCJKWord = FIsLineStart = FIsSpace = FIsSeparator = FIsWrap = false;
+    if (!FHasCurrent) return;
+    const TkwPDFTextCharacter& current = Character(FCurrent);
+    FIsCJKWord = TUtils::HasCJKMarker(current.Text);
+    if (!FHasPrevious) return;
+    const TkwPDFTextCharacter& previous = Character(FPrevious);
+    FIsRTL = TUtils::HasRTLMarker(current.Text) || TUtils::HasRTLMarker(previous.Text);
+    const TkwPDFTextBlock& pb = Block(FPrevious);
+    const TkwPDFTextBlock& cb = Block(FCurrent);
+    if (FPrevious.Block != FCurrent.Block)
+      FIsLineStart = std::fabs(pb.FAngle - cb.FAngle) > 1e-3f || IsNewLine(pb, cb);
+    FIsSpace = FIsLineStart || TUtils::IsWhiteSpace(current.Text) || IsWordGap();
+    FIsSeparator = !previous.Text.empty() && TUtils::IsSeparator(previous.Text.front());
+    if (FIsLineStart && !pb.FCharacters.empty()) {
+      const std::u16string& last = pb.FCharacters.back().Text;
+      float py = TUtils::RotatePoint(pb.FLocation, -pb.FAngle).Y;
+      float cy = TUtils::RotatePoint(cb.FLocation, -cb.FAngle).Y;
+      FIsWrap = !last.empty() && TUtils::IsWrapSymbol(last.back()) && py >= cy;
+    }
+  }
+
+  // A superscript or subscript beside the line rather than a new line.
+  bool IsRaisedOrLowered(const TkwPDFTextBlock& A, const TkwPDFTextBlock& B) const {
+    if (!(A.FFontHeight < B.FFontHeight / 1.3f || B.FFontHeight < A.FFontHeight / 1.3f)) return false;
+    const TkwPDFOrientedRect& ra = Character(FPrevious).Bounds;
+    const TkwPDFOrientedRect& rb = Character(FCurrent).Bounds;
+    float topA = TUtils::RotatePoint({ra.Left, ra.Top}, -A.FAngle).Y;
+    float topB = TUtils::RotatePoint({rb.Left, rb.Top}, -B.FAngle).Y;
+    float overlap = std::min(topA, topB) - std::max(topA - A.FFontHeight, topB - B.FFontHeight);
+    return overlap >= 0.35f * std::min(A.FFontHeight, B.FFontHeight);
+  }
+
+  bool IsNewLine(const TkwPDFTextBlock& A, const TkwPDFTextBlock& B) const {
+    float ya = TUtils::RotatePoint(A.FLocation, -A.FAngle).Y;
+    float yb = TUtils::RotatePoint(B.FLocation, -B.FAngle).Y;
+    return std::fabs(ya - yb) > (1 - 0.7f) * std::min(A.FFontHeight, B.FFontHeight) && !IsRaisedOrLowered(A, B);
+  }
+
+  bool IsWordGap() const {
+    const TkwPDFTextBlock& pb = Block(FPrevious);
+    float previousWidth = pb.FCharWidths[FPrevious.Char];
+    float currentWidth = CurrentWidth();
+    float threshold = 0.3f * (currentWidth + previousWidth) / 2;
+    if (!FIsRTL) {
+      float d = TUtils::GetOrientedDistance(pb.FCharLocations[FPrevious.Char], CurrentLocation(), pb.FAngle) - previousWidth;
+      bool gap = d < -0.1f ? std::fabs(d) > previousWidth + threshold : d > threshold;
+      if (gap && pb.FCharacterSpacing != 0) gap = std::fabs(d / pb.FCharacterSpacing) > 1.3f;
+      return gap;
+    }
+    const TkwPDFTextBlock& cb = CurrentBlock();
+    TkwPointF origin = TUtils::RotatePoint(CurrentLocation(), -cb.FAngle);
+    float left = origin.X, right = origin.X + currentWidth;
+    return FCurrentWordLeftBoundary.X - right > threshold || left - FCurrentWordRightBoundary.X > threshold;
+  }
+
+  const std::vector<TkwPDFTextBlock>& FBlocks;
+  TPlace FCurrent, FPrevious;
+  bool FHasCurrent = false, FHasPrevious = false, FIsFinished = false;
+  bool FIsRTL = false, FIsCJKWord = false, FIsLineStart = false, FIsSpace = false, FIsSeparator = false,
+       FIsWrap = false;
+  TkwPointF FCurrentWordLeftBoundary, FCurrentWordRightBoundary;
+};
+
+// ---- words and lines ----
+
+// Builds the words of the page one after the other and gathers them into lines.
+class TkwPDFPageTextLineBuilder {
+public:
+  TkwPDFPageTextLineBuilder(TkwPDFTextParserState& AState, TkwPointF APageSize, TkwPDFRecognizedContent& AContent,
+                            std::vector<TkwPDFTextWordRef>& AWords)
+      : FState(AState), FPageSize(APageSize), FContent(AContent), FAllWords(AWords) {}
+
+  void Populate() {
+    FState.MoveNext();
+    while (true) {
+      if (!FState.IsFinished()) {
+        std::vector<float> lefts;
+        TkwPDFTextWordRef word = BuildWord(lefts);
+        if (word && !IsDuplicate(*word)) {
+          FLineWords.push_back(word);
+          FLineXOffset = std::max(FLineXOffset, lefts.front());
+          if (word->FWordPartList.size() > 1) BreakWrappedWord(*word);
+        }
+      }
+      if (FState.IsLineStart() || FState.IsFinished()) {
+        if (!FLineWords.empty() || !FLineParts.empty())
+          StoreLine();
+        else
+          FLineXOffset = kLineStartOffset;
+        if (FState.IsFinished()) break;
+      }
+    }
+  }
+
+private:
+  // The smallest positive single: a line's X offset before any word.
+  static constexpr float kLineStartOffset = std::numeric_limits<float>::min();
+  // Identical words on one line compared with at most this many earlier ones.
+  static constexpr size_t kMaxDuplicateCandidates = 16;
+
+  // ---- one word part ----
+  void ResetPart() {
+    FCharacters.clear();
+    FWordMinX = FWordMaxX = FWordMinY = FWordMaxY = 0;
+  }
+
+  void AddCurrentCharacter() {
+    const TkwPDFTextCharacter& c = FState.CurrentCharacter();
+    if (c.Text == u"?" || c.Text == u" " || c.Text == u"\t") return;
+    const TkwPDFTextBlock& block = FState.CurrentBlock();
+    float angle = block.FAngle;
+    TkwPointF origin = TUtils::RotatePoint(FState.CurrentLocation(), -angle);
+    TkwPointF blockOrigin = TUtils::RotatePoint(block.FLocation, -angle);
+    float bottom = blockOrigin.Y + block.FFontDescent, top = bottom + block.FFontHeight;
+    float width = FState.CurrentWidth();
+    if (!std::isfinite(width) || !IsFinitePoint(origin) || !std::isfinite(top)) return;
+    // A glyph of no width still carries its text (marks and conjunct parts of
+    // complex scripts, fonts with incomplete widths); one of no height does not.
+    if (width == 0 && c.Text.empty()) return;
+    TkwPDFRectangle box = c.Bounds.BoundingBox();
+    if (!(box.FRight >= box.FLeft && box.FTop > box.FBottom)) return;
+    if (box.FRight < 0 || box.FLeft > FPageSize.X || box.FTop < 0 || box.FBottom > FPageSize.Y) return;
+    float right = origin.X + width, left = origin.X;
+    if (width < 0) std::swap(left, right);
+    if (FCharacters.empty()) {
+      FWordMinX = left;
+      FWordMaxX = right;
+      FWordMinY = bottom;
+      FWordMaxY = top;
+      FWordAngle = angle;
+    } else {
+      FWordMinX = std::min(FWordMinX, left);
+      FWordMaxX = std::max(FWordMaxX, right);
+      FWordMinY = std::min(FWordMinY, bottom);
+      FWordMaxY = std::max(FWordMaxY, top);
+    }
+    FCharacters.push_back(c);
+    FState.SetWordBoundaries({FWordMinX, FWordMaxY}, {FWordMaxX, FWordMaxY});
+  }
+
+  TkwPDFOrientedRect PartBounds() const {
+    TkwPointF corner = TUtils::RotatePoint({FWordMinX, FWordMaxY}, FWordAngle);
+    return {FWordAngle, FWordMaxY - FWordMinY, corner.X, corner.Y, FWordMaxX - FWordMinX};
+  }
+
+  TkwPDFTextWordRef BuildWord(std::vector<float>& ALefts) {
+    std::vector<TkwPDFTextWordPartRef> parts;
+    int wrapOffset = 0;
+    while (true) {
+      ResetPart();
+      do {
+        AddCurrentCharacter();
+        FState.MoveNext();
+      } while (!(FState.IsSpace() || FState.IsSeparator() || FState.IsFinished() || FState.IsCJKWord()));
+      bool hasText = false;
+      for (const TkwPDFTextCharacter& c : FCharacters) hasText = hasText || !c.Text.empty();
+      if (!hasText) break;
+      bool wrapped = FState.IsWrap() && FWordMinX >= FLineXOffset && !FState.IsFinished();
+      bool continues = wrapped && FCharacters.size() > 1;
+      bool ended = !continues && (FState.IsSpace() || FState.IsFinished());
+      int count = static_cast<int>(FCharacters.size());
+      parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(FCharacters), ended, wrapOffset));
+      ALefts.push_back(FWordMinX);
+      if (!continues) break;
+      wrapOffset += count;
+    }
+    if (parts.empty()) return nullptr;
+    if (!parts.back()->FWordEnded && parts.size() > 1) parts.back()->FWordEnded = true;
+    return new TkwPDFTextWord(std::move(parts));
+  }
+
+  // ---- lines ----
+  bool IsDuplicate(TkwPDFTextWord& AWord) {
+    std::u16string key = AWord.Text();
+    std::vector<TkwPDFTextWord*>& candidates = FLineWordsByText[key];
+    size_t checked = 0;
+    for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates; ++it, ++checked) {
+      const TkwPDFTextWord& other = **it;
+      if (other.FWordPartList.size() != AWord.FWordPartList.size()) continue;
+      if (other.CharacterCount() != AWord.CharacterCount()) continue;
+      bool same = true;
+      for (size_t i = 0; same && i < AWord.FWordPartList.size(); ++i) {
+        const TkwPDFOrientedRect& a = AWord.FWordPartList[i]->Bounds();
+        const TkwPDFOrientedRect& b = other.FWordPartList[i]->Bounds();
+        same = std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1;
+      }
+      if (same) return true;
+    }
+    candidates.push_back(&AWord);
+    return false;
+  }
+
+  // Numbers the line's words and moves their first parts to the line.
+  void NumberWords() {
+    for (TkwPDFTextWordRef& word : FLineWords) {
+      word->FIndex = FWordIndex;
+      for (TkwPDFTextWordPartRef& part : word->FWordPartList) part->FWordIndex = FWordIndex;
+      ++FWordIndex;
+      FLineParts.push_back(word->FWordPartList.front());
+      FAllWords.push_back(word);
+    }
+  }
+
+  void StoreLine() {
+    NumberWords();
+    FContent.FTextLines.Add(new TkwPDFTextLine(std::move(FLineWords), std::move(FLineParts)));
+    FLineWords.clear();
+    FLineParts.clear();
+    FLineWordsByText.clear();
+    FLineXOffset = kLineStartOffset;
+  }
+
+  // A word over several lines closes the current line; its middle parts are
+  // lines of their own and its last part begins the next line.
+  void BreakWrappedWord(TkwPDFTextWord& AWord) {
+    StoreLine();
+    const std::vector<TkwPDFTextWordPartRef>& parts = AWord.FWordPartList;
+    for (size_t i = 1; i + 1 < parts.size(); ++i) FContent.FTextLines.Add(new TkwPDFTextLine({}, {parts[i]}));
+    FLineParts.push_back(parts.back());
+    FLineXOffset = kLineStartOffset;
+  }
+
+  TkwPDFTextParserState& FState;
+  TkwPointF FPageSize;
+  TkwPDFRecognizedContent& FContent;
+  std::vector<TkwPDFTextWordRef>& FAllWords;
+  TkwPDFTextCharacters FCharacters;
+  float FWordMinX = 0, FWordMaxX = 0, FWordMinY = 0, FWordMaxY = 0, FWordAngle = 0;
+  std::vector<TkwPDFTextWordRef> FLineWords;
+  std::vector<TkwPDFTextWordPartRef> FLineParts;
+  std::unordered_map<std::u16string, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  int FWordIndex = 1;
+  float FLineXOffset = kLineStartOffset;
+};
+
+// ---- TkwPDFTextParser ----
+
+TkwPDFTextParser::TkwPDFTextParser(TkwPointF APageSize, TkwPDFRecognizedContent& AContent)
+    : FPageSize(APageSize), FContent(AContent) {}
+
+const TkwPDFFontData& TkwPDFTextParser::GetFontData(TkwPDFObject* AFont) {
+  auto it = FFontDataStorage.find(AFont);
+  if (it != FFontDataStorage.end()) return it->second;
+  TkwPDFFontData data;
+  double ascent = 0.8, descent = -0.2;
+  if (auto* font = dynamic_cast<TkwPDFCustomFont*>(AFont)) {
+    const TkwPDFFontMetricsMetadata& m = font->Metrics();
+    double em = m.FEmSize > 0 && std::isfinite(m.FEmSize) ? m.FEmSize : 1000;
+    double a = m.FAscent / em, d = m.FDescent / em;
+    // Figures that make no sensible line box are replaced by common ones.
+    if (std::isfinite(a) && std::isfinite(d) && a - d > 0.3 && a - d < 3 && a > 0) {
+      ascent = a;
+      descent = std::min(d, 0.0);
+    }
+  }
+  data.FAscent = ascent;
+  data.FDescent = descent;
+  data.FHeight = ascent - descent;
+  return FFontDataStorage.emplace(AFont, data).first->second;
+}
+
+bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTextState& AState,
+                                const TkwPDFTransformationMatrix& AMatrix) {
+  size_t n = AString.Characters.size();
+  if (n == 0 || AString.Advances.size() != n || AString.Widths.size() != n) return true;
+  if (FCharacterCount + n > kMaxCharacters) return false;
+  const TkwPDFFontData& font = GetFontData(AState.FFont.get());
+  TkwPointF direction{AMatrix.A(), AMatrix.B()};
+  float sx = std::hypot(direction.X, direction.Y);
+  if (!(sx > 0) || !std::isfinite(sx)) return true;
+  double determinant = AMatrix.Determinant();
+  float sy = static_cast<float>(std::fabs(determinant) / sx);
+  if (!std::isfinite(sy)) return true;
+  TkwPDFTextBlock block;
+  block.FAngle = std::atan2(direction.Y, direction.X);
+  float rise = static_cast<float>(AState.FRise);
+  block.FLocation = AMatrix.Transform(TkwPointF{0, rise});
+  if (!IsFinitePoint(block.FLocation)) return true;
+  double th = AState.FHorizontalScaling / 100.0;
+  block.FCharacterSpacing = static_cast<float>(AState.FCharacterSpacing * th * sx);
+  float size = static_cast<float>(std::fabs(AState.FFontSize) * sy);
+  block.FFontHeight = static_cast<float>(font.FHeight * size);
+  block.FFontDescent = static_cast<float>(font.FDescent * size);
+  // Mirrored text (negative determinant) hangs below its baseline.
+  bool mirrored = determinant < 0;
+  block.FCharLocations.reserve(n);
+  block.FCharWidths.reserve(n);
+  block.FCharacters.reserve(n);
+  double x = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TkwPDFShownCharacter& shown = AString.Characters[i];
+    TkwPointF origin = AMatrix.Transform(TkwPointF{static_cast<float>(x), rise});
+    float width = static_cast<float>(AString.Widths[i] * th * sx);
+    x += AString.Advances[i];
+    TkwPDFTextCharacter c;
+    c.FontSize = size;
+    // A code the font gives no text for stays without text: its bytes read
+    // as UTF-16 (composite fonts of the Identity ordering) are glyph numbers,
+    // not characters, and would put stray letters into copied text.
+    c.Text = ExpandLigatures(shown.Text);
+    TkwPointF turned = TUtils::RotatePoint(origin, -block.FAngle);
+    float top = mirrored ? turned.Y - block.FFontDescent : turned.Y + block.FFontHeight + block.FFontDescent;
+    TkwPointF corner = TUtils::RotatePoint({turned.X, top}, block.FAngle);
+    c.Bounds = {block.FAngle, block.FFontHeight, corner.X, corner.Y, width};
+    block.FCharLocations.push_back(origin);
+    block.FCharWidths.push_back(width);
+    block.FCharacters.push_back(std::move(c));
+  }
+  FCharacterCount += n;
+  FBlocks.push_back(std::move(block));
+  return true;
+}
+
+void TkwPDFTextParser::Parse() {
+  TkwPDFTextParserState state(FBlocks);
+  TkwPDFPageTextLineBuilder builder(state, FPageSize, FContent, FContent.FWords);
+  builder.Populate();
+  FBlocks.clear();
+}
+
+}  // namespace kw
