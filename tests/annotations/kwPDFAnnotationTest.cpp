@@ -178,3 +178,25 @@ TEST(Annotations, AppearancesAreDrawnAfterTheContent) {
   EXPECT_EQ(at(45, 85), 0xFF0000u);  // "AP" as a stream
   EXPECT_EQ(at(40, 40), 0xFFFFFFu);  // a form box without width is not drawn
 }
+
+TEST(Annotations, AnnotationsInHiddenOptionalContentAreNotDrawn) {
+  const char* body =
+      "1 0 obj << /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R]"
+      " /D << /ON [5 0 R] /OFF [6 0 R] >> >> >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >> endobj\n"
+      "3 0 obj << /Type /Page /Parent 2 0 R /Annots [10 0 R 11 0 R] >> endobj\n"
+      "5 0 obj << /Type /OCG /Name (Shown) >> endobj\n"
+      "6 0 obj << /Type /OCG /Name (Hidden) >> endobj\n"
+      "10 0 obj << /Subtype /Square /Rect [10 10 30 30] /OC 5 0 R /AP << /N 20 0 R >> >> endobj\n"
+      "11 0 obj << /Subtype /Square /Rect [50 50 70 70] /OC << /Type /OCMD /OCGs 6 0 R >> /AP << /N 20 0 R >> >> endobj\n"
+      "20 0 obj << /BBox [0 0 20 20] /Length @LENGTH >>\nstream\n1 0 0 rg 0 0 20 20 re f\nendstream\nendobj\n";
+  TkwPDFDocument doc;
+  std::string file = kwtest::BuildPDF(body);
+  doc.LoadFromStream(TkwBytes(file.begin(), file.end()));
+  platform::EnsurePaintRuntime();
+  platform::Bitmap bitmap;
+  TkwPDFDocumentExport::RenderPageAtScale(*doc.Pages().Items(0), 1, TkwPDFRotationAngle::ra0, bitmap, nullptr,
+                                          nullptr);
+  EXPECT_EQ(bitmap.GetPixel(20, 79) & 0xFFFFFFu, 0xFF0000u);  // group on
+  EXPECT_EQ(bitmap.GetPixel(60, 39) & 0xFFFFFFu, 0xFFFFFFu);  // membership of a group that is off
+}
