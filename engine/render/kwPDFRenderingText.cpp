@@ -96,6 +96,12 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
       G.SetTransform(FGraphicsBase);
     });
   }
+  if (PaintsVectors() && Fills(mode) && IsPatternColor(false)) {
+    platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
+    outline.SetFillMode(platform::FillMode::Winding);
+    outline.Transform(toDevice);
+    FillWithPattern(outline, bounds);
+  }
   if ((PaintsVectors() && Strokes(mode)) || Clips(mode)) {
     platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
     if (PaintsVectors() && Strokes(mode) && !IsPatternColor(true)) {
