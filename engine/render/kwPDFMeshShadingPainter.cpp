@@ -22,9 +22,13 @@ class TTriangleFiller {
 public:
   TTriangleFiller(platform::Bitmap& ATarget, const platform::Rect& ARect, int ACount,
                   const TkwPDFShadingPainter::TColorTable* ATable)
-      : FTarget(ATarget), FWidth(ARect.Width), FHeight(ARect.Height), FCount(ACount), FTable(ATable) {}
+      : FTarget(ATarget), FWidth(ARect.Width), FHeight(ARect.Height), FCount(ACount), FTable(ATable) {
+    // Overlapping triangles may paint each pixel this many times, and no more.
+    FBudget = std::max<int64_t>(int64_t(1) << 22, int64_t(FWidth) * FHeight * 64);
+  }
 
   bool Painted() const { return FPainted; }
+  bool Exhausted() const { return FBudget <= 0; }
 
   // P in bitmap pixels.
   void Fill(const PointF (&P)[3], const TValues (&V)[3]) {
@@ -32,8 +36,8 @@ public:
     if (!std::isfinite(area) || std::fabs(area) < 1e-9) return;
     double top = std::min({P[0].Y, P[1].Y, P[2].Y}), bottom = std::max({P[0].Y, P[1].Y, P[2].Y});
     double left = std::min({P[0].X, P[1].X, P[2].X}), right = std::max({P[0].X, P[1].X, P[2].X});
-    if (bottom < 0 || right < 0 || top > FHeight || left > FWidth) return;
-    int y0 = std::max(0, int(std::floor(top))), y1 = std::min(FHeight - 1, int(std::ceil(bottom)));
+    if (!(bottom >= 0 && right >= 0 && top <= FHeight && left <= FWidth) || FBudget <= 0) return;
+    int y0 = int(std::max(0.0, std::floor(top))), y1 = int(std::min(double(FHeight - 1), std::ceil(bottom)));
     // Barycentric weights as linear functions of the pixel centre: w_i = A_i x + B_i y + C_i.
     double A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
@@ -57,6 +61,7 @@ public:
       }
       if (empty || !(hi >= lo)) continue;
       int x0 = std::max(0, int(std::ceil(lo - 0.5))), x1 = std::min(FWidth - 1, int(std::floor(hi - 0.5)));
+      FBudget -= x1 - x0 + 1;
       auto* row = reinterpret_cast<uint32_t*>(FTarget.ScanLine(y));
       for (int x = x0; x <= x1; ++x) {
         double cx = x + 0.5;
@@ -79,6 +84,7 @@ private:
   int FWidth, FHeight, FCount;
   const TkwPDFShadingPainter::TColorTable* FTable;
   bool FPainted = false;
+  int64_t FBudget;
 };
 
 double Bernstein(int i, double t) {
@@ -124,6 +130,7 @@ bool TkwPDFMeshShadingPainter::Paint(const TkwPDFMeshShading& AShading, const Ma
   size_t done = 0;
   for (const auto& t : AShading.Triangles()) {
     if (ACanceled && (++done & 255) == 0 && ACanceled()) return false;
+    if (filler.Exhausted()) break;
     PointF p[3];
     TValues v[3];
     for (int k = 0; k < 3; ++k) {
@@ -139,6 +146,7 @@ bool TkwPDFMeshShadingPainter::Paint(const TkwPDFMeshShading& AShading, const Ma
   std::vector<TValues> colors;
   for (const auto& patch : AShading.Patches()) {
     if (ACanceled && (++done & 63) == 0 && ACanceled()) return false;
+    if (filler.Exhausted()) break;
     PointF d[16];
     double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
     for (int k = 0; k < 16; ++k) {
