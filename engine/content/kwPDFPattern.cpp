@@ -81,22 +81,32 @@ void TkwPDFShadingPattern::DoRead(TkwPDFDictionary* D) {
   }
 }
 
-void kwRegisterPatternClasses() {
+namespace {
+
+// A resource entry's creator: the value under the entry's name made into a
+// model object; what cannot be read paints nothing and is reported.
+template <class TCreate>
+TkwPDFObjectCreator ResourceCreator(const char* AKind, TCreate ACreate) {
+  return [AKind, ACreate](TkwPDFDocumentRepository& ARepository, TkwPDFObject* AParent,
+                          const TkwPDFDeferredObjectInfo& AInfo, TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
+    try {
+      TkwPDFBase* value = ADictionary ? ADictionary->GetValue(AInfo.Name) : AInfo.RawObject.get();
+      return TkwPDFObjectRef(ACreate(&ARepository, AParent, value).get());
+    } catch (const EkwPDFException&) {
+    } catch (const EkwPDFAbortException&) {
+    }
+    ARepository.Warnings().Add(std::string("a ") + AKind + " cannot be read and paints nothing: " + AInfo.Name);
+    return nullptr;
+  };
+}
+
+}  // namespace
+
+void kwRegisterShadingAndPatternClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    TkwPDFObjectFactory::RegisterClass(
-        "Pattern", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* AParent,
-                      const TkwPDFDeferredObjectInfo& AInfo, TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
-          try {
-            TkwPDFBase* value = ADictionary ? ADictionary->GetValue(AInfo.Name) : AInfo.RawObject.get();
-            TkwPDFPatternRef pattern = TkwPDFCustomPattern::CreatePattern(&ARepository, AParent, value);
-            return TkwPDFObjectRef(pattern.get());
-          } catch (const EkwPDFException&) {
-          } catch (const EkwPDFAbortException&) {
-          }
-          ARepository.Warnings().Add("a pattern cannot be read and paints nothing: " + AInfo.Name);
-          return nullptr;
-        });
+    TkwPDFObjectFactory::RegisterClass("Shading", ResourceCreator("shading", &TkwPDFCustomShading::CreateShading));
+    TkwPDFObjectFactory::RegisterClass("Pattern", ResourceCreator("pattern", &TkwPDFCustomPattern::CreatePattern));
   });
 }
 

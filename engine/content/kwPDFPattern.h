@@ -79,7 +79,8 @@ protected:
   TkwPDFShadingRef FShading;
 };
 
-// Registers pattern creation with the model's object factory under "Pattern".
-void kwRegisterPatternClasses();
+// Registers shading and pattern creation with the model's object factory
+// under "Shading" and "Pattern".
+void kwRegisterShadingAndPatternClasses();
 
 }  // namespace kw

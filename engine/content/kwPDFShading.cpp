@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "engine/base/kwPDFUtils.h"
 #include "engine/content/kwPDFMeshShading.h"
 #include "engine/content/kwPDFPatternColorSpace.h"
 #include "engine/model/kwPDFDocumentRepository.h"
-#include "engine/model/kwPDFObjectFactory.h"
 
 namespace kw {
 namespace {
@@ -155,25 +153,6 @@ void TkwPDFAxialShading::ReadCoords(const std::vector<double>& C) { FBounds = {C
 void TkwPDFRadialShading::ReadCoords(const std::vector<double>& C) {
   FBounds = {C[0], C[1], C[3], C[4]};
   FRadius = {C[2] > 0 ? C[2] : 0.0, C[5] > 0 ? C[5] : 0.0};
-}
-
-void kwRegisterShadingClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TkwPDFObjectFactory::RegisterClass(
-        "Shading", [](TkwPDFDocumentRepository& ARepository, TkwPDFObject* AParent,
-                      const TkwPDFDeferredObjectInfo& AInfo, TkwPDFDictionary* ADictionary) -> TkwPDFObjectRef {
-          try {
-            TkwPDFBase* value = ADictionary ? ADictionary->GetValue(AInfo.Name) : AInfo.RawObject.get();
-            TkwPDFShadingRef shading = TkwPDFCustomShading::CreateShading(&ARepository, AParent, value);
-            return TkwPDFObjectRef(shading.get());
-          } catch (const EkwPDFException&) {
-          } catch (const EkwPDFAbortException&) {
-          }
-          ARepository.Warnings().Add("a shading cannot be read and paints nothing: " + AInfo.Name);
-          return nullptr;
-        });
-  });
 }
 
 }  // namespace kw

@@ -123,7 +123,4 @@ protected:
   std::array<double, 2> FRadius{};
 };
 
-// Registers shading creation with the model's object factory under "Shading".
-void kwRegisterShadingClasses();
-
 }  // namespace kw

@@ -39,8 +39,7 @@ void kwRegisterModelClasses() {
     kwRegisterJBIG2Codec();
     kwRegisterDestinationClasses();
     kwRegisterAnnotationClasses();
-    kwRegisterShadingClasses();
-    kwRegisterPatternClasses();
+    kwRegisterShadingAndPatternClasses();
   });
 }
 
