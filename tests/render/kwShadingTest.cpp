@@ -253,6 +253,15 @@ TEST(Patterns, TextAndStrokesTakeThePattern) {
   // The glyph is painted where the cells are red: its lower halves.
   EXPECT_GT(red, 200);
   EXPECT_GT(text.Painted(), red);
+  // Stroked text takes the stroking pattern.
+  TPage outline = Paint("/Pattern CS /P0 SCN 2 w BT 1 Tr /F1 60 Tf 10 20 Td (H) Tj ET",
+                        "/Pattern << /P0 5 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+                        pattern);
+  int outlineRed = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) outlineRed += Near(outline.At(x, y), kRed) ? 1 : 0;
+  EXPECT_GT(outlineRed, 50);
+  EXPECT_FALSE(Near(outline.At(17, 22), kRed));  // the stroke only: inside the stem stays unpainted
   // The left stem: red in a lower half of a cell, unpainted in an upper half.
   EXPECT_EQ(text.At(17, 22), kRed);
   EXPECT_EQ(text.At(17, 27), kWhite);
