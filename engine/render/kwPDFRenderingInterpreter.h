@@ -100,6 +100,10 @@ protected:
                           const TkwPDFColor& AColor, double AAlpha, platform::Brush& ABrush);
   // Fills a path in page-device pixels with the fill pattern.
   void FillWithPattern(const platform::Path& APath, const platform::RectF& ABounds);
+  // Paints the fill pattern through a stencil placed on ADestination (its top-left,
+  // top-right and bottom-left corners in page-device pixels), within ABounds.
+  void FillMaskWithPattern(const platform::Bitmap& AMask, const platform::PointF (&ADestination)[3],
+                           const platform::RectF& ABounds, bool ASmooth);
   // Tiling cells are never larger than this many pixels.
   static constexpr int64_t kMaxTilePixels = int64_t(1) << 22;
 

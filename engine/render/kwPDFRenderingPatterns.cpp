@@ -205,6 +205,43 @@ bool TkwPDFRenderingInterpreter::CreateTilingBitmap(TkwPDFTilingPattern& APatter
   return true;
 }
 
+void TkwPDFRenderingInterpreter::FillMaskWithPattern(const platform::Bitmap& AMask, const PointF (&ADestination)[3],
+                                                     const RectF& ABounds, bool ASmooth) {
+  std::optional<platform::Rect> rect = OffscreenRect(ABounds);
+  platform::Brush brush;
+  if (!rect || !PatternBrush(false, ABounds, brush)) return;
+  platform::Rect r = *rect;
+  Matrix toBitmap = Matrix::Translation(-r.X, -r.Y);
+  // The stencil's coverage on the device: the grey level of an 8-bit stencil, the alpha of a 32-bit one.
+  platform::Bitmap coverage = platform::Bitmap::Create(r.Width, r.Height, platform::PixelFormat::PArgb32);
+  {
+    platform::Graphics g(coverage);
+    InitializeGraphics(g);
+    g.SetInterpolationMode(ASmooth ? platform::InterpolationMode::HighQualityBicubic
+                                   : platform::InterpolationMode::NearestNeighbor);
+    g.SetTransform(toBitmap);
+    g.DrawImage(AMask, ADestination);
+  }
+  bool gray = AMask.Format() == platform::PixelFormat::Indexed8;
+  std::vector<uint8_t> values(size_t(r.Width) * size_t(r.Height));
+  for (int y = 0; y < r.Height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(coverage.ScanLine(y));
+    for (int x = 0; x < r.Width; ++x)
+      values[size_t(y) * size_t(r.Width) + size_t(x)] = gray ? platform::GreenOf(row[x]) : platform::AlphaOf(row[x]);
+  }
+  platform::Bitmap painted = platform::Bitmap::Create(r.Width, r.Height, platform::PixelFormat::PArgb32);
+  {
+    platform::Graphics g(painted);
+    g.SetTransform(toBitmap);
+    g.FillRectangle(brush, {double(r.X), double(r.Y), double(r.Width), double(r.Height)});
+  }
+  TkwPDFImageBlender::ApplyMask(painted, values);
+  PaintStep(ABounds, [&](platform::Graphics& G) {
+    G.SetTransform(FGraphicsBase);
+    G.DrawImage(painted, r.X, r.Y);
+  });
+}
+
 void TkwPDFRenderingInterpreter::FillWithPattern(const platform::Path& APath, const RectF& ABounds) {
   platform::Brush brush;
   if (!PatternBrush(false, ABounds, brush)) return;

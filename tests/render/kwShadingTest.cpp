@@ -262,6 +262,11 @@ TEST(Patterns, TextAndStrokesTakeThePattern) {
     for (int x = 0; x < 100; ++x) outlineRed += Near(outline.At(x, y), kRed) ? 1 : 0;
   EXPECT_GT(outlineRed, 50);
   EXPECT_FALSE(Near(outline.At(17, 22), kRed));  // the stroke only: inside the stem stays unpainted
+  // A stencil mask takes the fill pattern: a 2 x 2 mask (opaque top-left and bottom-right) on 0..40.
+  TPage stencil = Paint("/Pattern cs /P0 scn q 40 0 0 40 0 0 cm BI /W 2 /H 2 /IM true /BPC 1 /D [1 0] ID \x80\x40 EI Q",
+                        "/Pattern << /P0 5 0 R >>", pattern);
+  ExpectProbes(stencil, {{2, 22, kRed}, {2, 27, kWhite}, {22, 2, kRed}, {2, 2, kWhite}, {22, 22, kWhite}, {50, 2, kWhite}},
+               "stencil");
   // The left stem: red in a lower half of a cell, unpainted in an upper half.
   EXPECT_EQ(text.At(17, 22), kRed);
   EXPECT_EQ(text.At(17, 27), kWhite);
