@@ -346,7 +346,9 @@ bool TkwPDFPostScriptCalculator::Execute(std::span<const double> AInputs, std::s
         NEED(2);
         TValue b = s[--sp];
         TValue& a = s[sp - 1];
-        if (a.T != tInt || b.T != tInt || b.V == 0) return false;
+        // Whole reals (what floor and the like leave) count as integers, as other readers take them.
+        auto whole = [](const TValue& v) { return v.T == tInt || (v.T == tReal && v.V == std::trunc(v.V) && FitsInt(v.V)); };
+        if (!whole(a) || !whole(b) || b.V == 0) return false;
         int64_t x = static_cast<int64_t>(a.V), y = static_cast<int64_t>(b.V);
         a = MakeNumber(static_cast<double>(in.Op == TOp::Idiv ? x / y : x % y), true);
         break;

@@ -14,6 +14,7 @@
 #include "engine/content/kwPDFColorSpace.h"
 #include "engine/content/kwPDFCommandStreamParser.h"
 #include "engine/content/kwPDFGraphicsState.h"
+#include "engine/content/kwPDFPattern.h"
 #include "engine/content/kwPDFXForm.h"
 #include "engine/render/kwPDFDocumentImage.h"
 #include "engine/render/kwPDFJPXCodec.h"
@@ -38,6 +39,7 @@ void kwRegisterModelClasses() {
     kwRegisterJBIG2Codec();
     kwRegisterDestinationClasses();
     kwRegisterAnnotationClasses();
+    kwRegisterShadingAndPatternClasses();
   });
 }
 

@@ -77,6 +77,10 @@ void TkwPDFRenderingInterpreter::DrawBitmap(const platform::Bitmap& ABitmap, boo
   // Enlarged four times or more, pixels stay sharp squares (as the common readers show them).
   bool smooth = ASmooth && !(deviceWidth >= 4 * ABitmap.Width() && deviceHeight >= 4 * ABitmap.Height());
 
+  if (AMask && IsPatternColor(false)) {
+    FillMaskWithPattern(ABitmap, destination, {l, t, r - l, b - t}, smooth);
+    return;
+  }
   const platform::Bitmap* image = &ABitmap;
   platform::Bitmap colored;
   platform::ImageAttributes attributes;

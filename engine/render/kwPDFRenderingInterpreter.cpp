@@ -508,8 +508,8 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
 
 // ---- filling and stroking -------------------------------------------------------------
 
-void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath) {
-  platform::Brush brush = platform::Brush::Solid(FillColor());
+void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath, const platform::Brush* ABrush) {
+  platform::Brush brush = ABrush ? *ABrush : platform::Brush::Solid(FillColor());
   PaintStep(APath.Bounds, [&](platform::Graphics& G) {
     G.SetTransform(FGraphicsBase);
     G.FillPath(brush, APath.Path);
@@ -518,25 +518,22 @@ void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath) {
 
 void TkwPDFRenderingInterpreter::DoFillPath(bool ANonZero) {
   if (!PaintsVectors() || !FGraphics || FPaths.empty()) return;
-  if (IsPatternColor(false)) {
-    AddWarning("pattern fills are not drawn yet");
-    return;
-  }
   TkwPDFFillPath path;
   if (!TBuilder::CreateFillPath(FPaths, UserToDevice(), ANonZero, ClipBounds(), path)) return;
-  FillDevicePath(path);
+  platform::Brush pattern;
+  if (IsPatternColor(false) && !PatternBrush(false, path.Bounds, pattern)) return;
+  FillDevicePath(path, IsPatternColor(false) ? &pattern : nullptr);
 }
 
 void TkwPDFRenderingInterpreter::DoStrokePath() {
   if (!PaintsVectors() || !FGraphics || FPaths.empty()) return;
-  if (IsPatternColor(true)) {
-    AddWarning("pattern strokes are not drawn yet");
-    return;
-  }
-  StrokeSubpaths(FPaths, FGraphicsState->FParameters->FLineWidth, StrokeColor());
+  platform::Brush brush = platform::Brush::Solid(StrokeColor());
+  if (IsPatternColor(true) && !PatternBrush(true, ClipBounds(), brush)) return;
+  StrokeSubpaths(FPaths, FGraphicsState->FParameters->FLineWidth, brush);
 }
 
-void TkwPDFRenderingInterpreter::StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth, Argb AColor) {
+void TkwPDFRenderingInterpreter::StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth,
+                                                const platform::Brush& ABrush) {
   const TkwPDFGraphicsStateParameters& p = *FGraphicsState->FParameters;
   Matrix m = UserToDevice();
   double sMax = 0, sMin = 0;
@@ -547,7 +544,7 @@ void TkwPDFRenderingInterpreter::StrokeSubpaths(const TkwPDFPaths& APaths, doubl
   double deviceWidth = lineWidth * (conformal ? sMax : std::sqrt(sMax * sMin));
   // Lines thinner than a pixel are drawn one pixel wide (as the common readers do).
   bool thin = !(deviceWidth >= 1);
-  platform::Pen pen(AColor, 1);
+  platform::Pen pen(ABrush, 1);
   platform::LineCap cap = p.FLineCapStyle == 1 ? platform::LineCap::Round
                           : p.FLineCapStyle == 2 ? platform::LineCap::Square
                                                  : platform::LineCap::Flat;
@@ -603,13 +600,6 @@ void TkwPDFRenderingInterpreter::StrokeSubpaths(const TkwPDFPaths& APaths, doubl
       G.SetTransform(FGraphicsBase);
     });
   }
-}
-
-// ---- shadings ------------------------------------------------------------------------------
-
-void TkwPDFRenderingInterpreter::DoDrawShading(TkwPDFObject* /*AShading*/) {
-  // Shadings are painted by the shading painter once it exists.
-  if (PaintsVectors()) AddWarning("shadings are not drawn yet");
 }
 
 }  // namespace kw

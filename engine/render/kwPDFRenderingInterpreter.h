@@ -21,6 +21,7 @@ namespace kw {
 
 class TkwPDFCustomFont;
 class TkwPDFDocumentImage;
+class TkwPDFTilingPattern;
 class TkwPDFType3Font;
 class TkwPDFXFormGroup;
 struct TkwPDFFillPath;
@@ -74,8 +75,8 @@ protected:
   // the graphics object directly, or offscreen and composited when the state
   // has a soft mask or a blend mode the platform cannot do itself.
   void PaintStep(const platform::RectF& ABounds, const std::function<void(platform::Graphics&)>& ADraw);
-  // Fills a device path with the non-stroking colour (or a brush of the caller).
-  void FillDevicePath(const TkwPDFFillPath& APath);
+  // Fills a device path with the non-stroking colour (or ABrush when given).
+  void FillDevicePath(const TkwPDFFillPath& APath, const platform::Brush* ABrush = nullptr);
   // Draws a decoded image (top row first) into the unit square of user space.
   // AMask: the image is a stencil whose opaque pixels take the fill colour.
   void DrawBitmap(const platform::Bitmap& ABitmap, bool AMask, bool ASmooth);
@@ -88,6 +89,23 @@ protected:
   bool IsPatternColor(bool AStroking) const;
   platform::Argb StrokeColor() const;
   void AddWarning(const std::string& AText);
+
+  // ---- shadings and patterns (kwPDFRenderingPatterns.cpp) ----
+  // A brush that paints the fill (or stroke) pattern over ABounds (page-device
+  // pixels), with the state's alpha; false when the pattern paints nothing.
+  bool PatternBrush(bool AStroking, const platform::RectF& ABounds, platform::Brush& ABrush);
+  // A tiling pattern's cell rendered at the resolution APatternToDevice gives
+  // it (bounded), as a tiled brush placed by that matrix; uncoloured cells in AColor.
+  bool CreateTilingBitmap(TkwPDFTilingPattern& APattern, const platform::Matrix& APatternToDevice,
+                          const TkwPDFColor& AColor, double AAlpha, platform::Brush& ABrush);
+  // Fills a path in page-device pixels with the fill pattern.
+  void FillWithPattern(const platform::Path& APath, const platform::RectF& ABounds);
+  // Paints the fill pattern through a stencil placed on ADestination (its top-left,
+  // top-right and bottom-left corners in page-device pixels), within ABounds.
+  void FillMaskWithPattern(const platform::Bitmap& AMask, const platform::PointF (&ADestination)[3],
+                           const platform::RectF& ABounds, bool ASmooth);
+  // Tiling cells are never larger than this many pixels.
+  static constexpr int64_t kMaxTilePixels = int64_t(1) << 22;
 
   platform::Graphics* FGraphics = nullptr;
   // Maps page-device pixels onto the current graphics object (a translation
@@ -111,7 +129,7 @@ private:
   // (a nested renderer for masks and groups).
   void RenderFormOn(platform::Graphics& AGraphics, const platform::Matrix& ABase, TkwPDFXForm* AForm,
                     const TkwPDFTransformationMatrix& ACtm, bool AResetTransparency);
-  void StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth, platform::Argb AColor);
+  void StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth, const platform::Brush& ABrush);
 
   // text
   const TkwPDFTextFontFace* FaceFor(TkwPDFCustomFont* AFont);
@@ -140,6 +158,16 @@ private:
   bool FKnockout = false;
   platform::CompositionMode CompositionForState() const;
   int FOffscreenDepth = 0;
+  // Tiling cells rendered on this page, reused while the pattern, resolution and colour stay.
+  struct TTileCache {
+    TkwPDFObjectRef Pattern;  // held, so that its address names it
+    int Width = 0, Height = 0;
+    platform::Argb Color = 0;
+    platform::Bitmap Bitmap;  // opaque as rendered (a brush of it copies it)
+    platform::Brush Brush;
+  };
+  std::vector<TTileCache> FTiles;
+  std::vector<const TkwPDFObject*> FPatterns;  // patterns whose cells are being rendered
   int FType3Depth = 0;
   std::vector<const TkwPDFType3Font*> FType3Fonts;
 };

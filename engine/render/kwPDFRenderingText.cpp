@@ -104,9 +104,15 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
       G.SetTransform(FGraphicsBase);
     });
   }
+  if (PaintsVectors() && Fills(mode) && IsPatternColor(false)) {
+    platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
+    outline.SetFillMode(platform::FillMode::Winding);
+    outline.Transform(toDevice);
+    FillWithPattern(outline, bounds);
+  }
   if ((PaintsVectors() && Strokes(mode)) || Clips(mode)) {
     platform::Path outline = platform::GlyphRunOutline(face->Font(), run);
-    if (PaintsVectors() && Strokes(mode) && !IsPatternColor(true)) {
+    if (PaintsVectors() && Strokes(mode)) {
       platform::Path user = outline;
       user.Transform(TkwPDFGraphicsPathBuilder::ToMatrix(toUser));
       StrokeUserPath(user);
@@ -124,7 +130,9 @@ void TkwPDFRenderingInterpreter::StrokeUserPath(const platform::Path& APath) {
   Matrix m = UserToDevice();
   double scale = std::sqrt(std::fabs(m.Determinant()));
   if (!(scale > 0) || !std::isfinite(scale)) return;
-  platform::Pen pen(StrokeColor(), std::fabs(p.FLineWidth));
+  platform::Brush brush = platform::Brush::Solid(StrokeColor());
+  if (IsPatternColor(true) && !PatternBrush(true, ClipBounds(), brush)) return;
+  platform::Pen pen(brush, std::fabs(p.FLineWidth));
   if (!(pen.Width * scale >= 1)) pen.Width = 0;  // one device pixel
   pen.Join = p.FLineJoinStyle == 1 ? platform::LineJoin::Round
              : p.FLineJoinStyle == 2 ? platform::LineJoin::Bevel

@@ -157,6 +157,7 @@ TEST(CalculatorFunction, RunsTypeFourPrograms) {
       {"{ 1 index }", "[0 9 0 9 0 9]", {1, 2}, {1, 2, 1}},
       {"{ 2 copy }", "[0 9 0 9 0 9 0 9]", {1, 2}, {1, 2, 1, 2}},
       {"{ 7 2 idiv 7 2 mod }", "[0 9 0 9]", {}, {3, 1}},
+      {"{ 2.5 floor 3 mul 4 mod 7.0 2 idiv }", "[0 9 0 9]", {}, {2, 3}},
       {"{ 90 sin 0 cos 1 0 atan }", "[-9 9 -9 9 0 360]", {}, {1, 1, 90}},
       {"{ 2 3 exp 100 log 2.5 round -2.5 truncate }", "[0 9 0 9 0 9 -9 9]", {}, {8, 2, 3, -2}},
       {"{ 1 1 add cvi 5 bitshift 12 10 and 3 4 xor }", "[0 99 0 99 0 99]", {}, {64, 8, 7}},
