@@ -18,6 +18,7 @@ using T = TkwPDFViewerViewStateChangeType;
 TkwPDFViewer::TkwPDFViewer(QWidget* AParent) : TkwPDFDocumentCustomViewer(AParent) {
   setObjectName("PDFViewer");
   setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);  // the hand cursor over links
   FZoomTimer.setSingleShot(true);
   connect(&FZoomTimer, &QTimer::timeout, this, &TkwPDFViewer::ZoomPaused);
   FRepairNotice = new QLabel(viewport());
@@ -86,8 +87,10 @@ void TkwPDFViewer::DocumentLoaded() {
   }
   FRepaired = FOwnedDocument->Warnings().Count() > 0;
   ShowRepairNotice();
+  RunOpenAction();
   ClearViewStateHistory();
   emit StateChanged();
+  emit DocumentOpened();
   if (OnDocumentLoaded) OnDocumentLoaded(*this, *FOwnedDocument, FOwnedDocument->LoadInfo());
 }
 
@@ -107,6 +110,11 @@ void TkwPDFViewer::Clear() {
   FRepaired = false;
   FRepairNotice->hide();
   FDragging = false;
+  FLinks.Clear();
+  FPressedLink = nullptr;
+  FOverLink = false;
+  UpdateCursor();
+  viewport()->setToolTip(QString());
   viewport()->update();
   if (had && OnDocumentUnloaded) OnDocumentUnloaded(*this);
   emit StateChanged();
@@ -427,6 +435,14 @@ void TkwPDFViewer::mousePressEvent(QMouseEvent* AEvent) {
     AEvent->accept();
     return;
   }
+  FPressedLink = nullptr;
+  if (AEvent->button() == Qt::LeftButton && FDocument) {
+    if (TkwPDFLinkAnnotation* link = LinkAt(AEvent->position().toPoint())) {
+      FPressedLink = TkwPDFAnnotationRef(link);
+      AEvent->accept();
+      return;
+    }
+  }
   TkwPDFDocumentCustomViewer::mousePressEvent(AEvent);
 }
 
@@ -443,6 +459,7 @@ void TkwPDFViewer::mouseMoveEvent(QMouseEvent* AEvent) {
     AEvent->accept();
     return;
   }
+  if (FDocument) UpdateLinkCursor(AEvent->position().toPoint());
   TkwPDFDocumentCustomViewer::mouseMoveEvent(AEvent);
 }
 
@@ -451,6 +468,15 @@ void TkwPDFViewer::mouseReleaseEvent(QMouseEvent* AEvent) {
     FDragging = false;
     UpdateCursor();
     AddViewState(T::vsctScrolling);
+    AEvent->accept();
+    return;
+  }
+  if (FPressedLink && AEvent->button() == Qt::LeftButton) {
+    // A link is followed when the button is let go over the link it went down on.
+    TkwPDFAnnotationRef pressed = std::move(FPressedLink);
+    FPressedLink = nullptr;
+    if (LinkAt(AEvent->position().toPoint()) == pressed.get())
+      ExecuteOperation(static_cast<TkwPDFLinkAnnotation*>(pressed.get())->InteractiveOperation());
     AEvent->accept();
     return;
   }

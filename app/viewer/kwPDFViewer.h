@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/viewer/kwPDFDocumentCustomViewer.h"
+#include "app/viewer/kwPDFViewerPageLinks.h"
 #include "app/viewer/kwPDFViewerTypes.h"
 #include "app/viewer/kwPDFViewerViewStateHistory.h"
 
@@ -53,6 +54,20 @@ public:
   void SetDarkMode(bool AValue);
   bool DarkMode() const { return OptionsView.DarkMode; }
 
+  // Moves to a destination (its page, position and zoom) as one step of the
+  // view history.
+  void ShowTarget(const TkwPDFTarget& ATarget);
+  // Carries out a link's, bookmark's or the document's operation: moves
+  // inside the document, or raises OnHyperlinkClick for a URI (only when
+  // AAllowURI; the viewer itself never opens anything).
+  void ExecuteOperation(const TkwPDFInteractiveOperation& AOperation, bool AAllowURI = true);
+  // The link under a viewport point, or nullptr.
+  TkwPDFLinkAnnotation* LinkAt(QPoint APoint, bool AWait = true);
+  // A point of a page (the page's own coordinates, in points) in viewport
+  // pixels at the current zoom and rotation, and back (false off the pages).
+  QPointF PageToViewport(int APageIndex, double AX, double AY) const;
+  bool ViewportToPage(QPoint APoint, int& APageIndex, double& AX, double& AY) const;
+
   bool CanGoToNextView() const { return FHistory.CanGoToNext(); }
   bool CanGoToPrevView() const { return FHistory.CanGoToPrev(); }
   void GoToNextView();
@@ -84,7 +99,8 @@ public:
   // The thumbnails' counterpart of OnCustomDrawPreRenderPage.
   std::function<void(TkwPDFDocumentCustomViewer&, QPainter&, const TkwPDFPreRenderPageInfo&, bool&)>
       OnCustomDrawPreRenderPageThumbnail;
-  // A link to a URI: set AHandled to keep the viewer from opening it.
+  // A link to a URI was clicked. The viewer opens nothing itself: the
+  // program asks the user and opens it (AHandled tells that it was dealt with).
   std::function<void(TkwPDFViewer&, const std::u16string&, bool&)> OnHyperlinkClick;
 
 signals:
@@ -92,6 +108,8 @@ signals:
   void StateChanged();
   // The document is about to be unloaded: views over it let go of it now.
   void DocumentClosing();
+  // A document was loaded and is shown.
+  void DocumentOpened();
 
 protected:
   std::vector<QSizeF> PageSizes() const override;
@@ -118,6 +136,8 @@ private:
   void ScrollPageToTop(int AIndex);
   void ShowRepairNotice();
   void UpdateCursor();
+  void UpdateLinkCursor(QPoint APoint);
+  void RunOpenAction();
 
   std::unique_ptr<TkwPDFDocument> FOwnedDocument;
   TkwPDFViewerViewStateHistory FHistory;
@@ -132,6 +152,9 @@ private:
   bool FRepaired = false;
   bool FDragging = false;
   QPoint FDragStart, FDragScroll;
+  TkwPDFViewerPageLinks FLinks;
+  TkwPDFAnnotationRef FPressedLink;
+  bool FOverLink = false;
 };
 
 }  // namespace kw

@@ -1,6 +1,8 @@
 #include "app/window/kwViewerWindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include "app/viewer/kwPDFDocumentPageThumbnailViewer.h"
 #include "app/viewer/kwPDFViewer.h"
 #include "app/viewer/kwPDFViewerActions.h"
+#include "app/viewer/kwPDFViewerBookmarkTree.h"
 
 namespace kw {
 
@@ -21,6 +24,11 @@ TkwViewerWindow::TkwViewerWindow(QWidget* AParent) : QMainWindow(AParent) {
   auto* pane = new QTabWidget(this);
   pane->setObjectName("NavigationPane");
   pane->addTab(FThumbnails, tr("页面"));
+  pane->addTab(new TkwPDFViewerBookmarkTree(FViewer, pane), tr("书签"));
+  FViewer->OnHyperlinkClick = [this](TkwPDFViewer&, const std::u16string& AURI, bool& AHandled) {
+    AHandled = true;
+    OpenLink(QString::fromStdU16String(AURI));
+  };
   auto* splitter = new QSplitter(this);
   splitter->addWidget(pane);
   splitter->addWidget(FViewer);
@@ -60,6 +68,20 @@ bool TkwViewerWindow::Open(const QString& AFileName) {
   setWindowTitle(QFileInfo(AFileName).fileName() + " - " + QApplication::applicationDisplayName());
   FViewer->setFocus();
   return true;
+}
+
+void TkwViewerWindow::OpenLink(const QString& AURI) {
+  // A document's link can lead anywhere: the user decides, and only web and
+  // mail addresses are handed on.
+  QUrl url(AURI, QUrl::StrictMode);
+  QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) {
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), tr("此链接无法打开:\n%1").arg(AURI));
+    return;
+  }
+  auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
+                                      tr("文档要打开以下地址:\n%1\n\n是否打开?").arg(url.toDisplayString()));
+  if (answer == QMessageBox::Yes) QDesktopServices::openUrl(url);
 }
 
 void TkwViewerWindow::UpdateStatus() {

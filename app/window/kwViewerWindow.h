@@ -1,7 +1,7 @@
 #pragma once
 // The program's window until the full main window exists: the viewer with
-// its commands in a toolbar, the navigation pane with the page thumbnails, and
-// a status bar with the page, the zoom and the repair notice.
+// its commands in a toolbar, the navigation pane with the page thumbnails and
+// the bookmarks, and a status bar with the page, the zoom and the repair notice.
 #include <QMainWindow>
 
 class QLabel;
@@ -21,6 +21,8 @@ public:
 
 private:
   void UpdateStatus();
+  // Asks before opening the address of a clicked link.
+  void OpenLink(const QString& AURI);
 
   TkwPDFViewer* FViewer;
   TkwPDFDocumentPageThumbnailViewer* FThumbnails;
