@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "app/viewer/kwPDFViewerFindPanel.h"
 #include "app/viewer/kwPDFViewerPasswordDialog.h"
 #include "engine/base/kwScopeGuard.h"
 
@@ -111,6 +112,8 @@ void TkwPDFViewer::Clear() {
   FRepairNotice->hide();
   FDragging = false;
   FLinks.Clear();
+  FFound.clear();
+  if (FFindPanel) FFindPanel->hide();
   FPressedLink = nullptr;
   FOverLink = false;
   UpdateCursor();

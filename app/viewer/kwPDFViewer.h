@@ -8,16 +8,20 @@
 #include <optional>
 #include <string>
 
+#include <QPolygonF>
 #include <QTimer>
 
 #include "app/viewer/kwPDFDocumentCustomViewer.h"
 #include "app/viewer/kwPDFViewerPageLinks.h"
+#include "engine/text/kwPDFTextSearch.h"
 #include "app/viewer/kwPDFViewerTypes.h"
 #include "app/viewer/kwPDFViewerViewStateHistory.h"
 
 class QLabel;
 
 namespace kw {
+
+class TkwPDFViewerFindPanel;
 
 class TkwPDFViewer : public TkwPDFDocumentCustomViewer {
   Q_OBJECT
@@ -75,10 +79,14 @@ public:
   void ClearViewStateHistory();
   const TkwPDFViewerViewStateHistory& History() const { return FHistory; }
 
-  // The find panel and text selection need the text search; until it is
-  // there they are unavailable (false, and the commands stay disabled).
-  bool IsTextSearchAvailable() const { return false; }
-  bool IsFindPanelVisible() const { return false; }
+  // The find panel (the document's text search) is there; text selection is not yet.
+  bool IsTextSearchAvailable() const { return true; }
+  bool IsTextSelectionAvailable() const { return false; }
+  bool IsFindPanelVisible() const;
+  void SetFindPanelVisible(bool AValue);
+  // Finds the next (or previous) match from the current page on, with the
+  // find options, wrapping round; highlights it and scrolls it into view.
+  TkwPDFDocumentTextSearchStatus FindText(const std::u16string& AText, bool ABackward = false);
   bool IsLoading() const { return FLoading; }
 
   TkwPDFViewerOptionsBehavior OptionsBehavior;
@@ -118,6 +126,7 @@ protected:
   void ScrollChanged() override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
+  void DrawOverlay(QPainter& APainter) override;
   void mousePressEvent(QMouseEvent* AEvent) override;
   void mouseMoveEvent(QMouseEvent* AEvent) override;
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
@@ -138,6 +147,12 @@ private:
   void UpdateCursor();
   void UpdateLinkCursor(QPoint APoint);
   void RunOpenAction();
+  // A found match: its outline in page points (the page's own coordinates).
+  struct TFoundRect {
+    int PageIndex;
+    QPolygonF PagePolygon;
+  };
+  QRectF MatchInViewport(const TFoundRect& AMatch) const;
 
   std::unique_ptr<TkwPDFDocument> FOwnedDocument;
   TkwPDFViewerViewStateHistory FHistory;
@@ -155,6 +170,8 @@ private:
   TkwPDFViewerPageLinks FLinks;
   TkwPDFAnnotationRef FPressedLink;
   bool FOverLink = false;
+  TkwPDFViewerFindPanel* FFindPanel = nullptr;
+  std::vector<TFoundRect> FFound;
 };
 
 }  // namespace kw

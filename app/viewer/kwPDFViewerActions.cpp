@@ -214,7 +214,7 @@ TkwPDFViewerSelectAll::TkwPDFViewerSelectAll(TkwPDFViewer* AViewer, QObject* APa
   setShortcut(QKeySequence::SelectAll);
 }
 bool TkwPDFViewerSelectAll::IsEnabled() const {
-  return TkwPDFViewerAction::IsEnabled() && FViewer->IsTextSearchAvailable();
+  return TkwPDFViewerAction::IsEnabled() && FViewer->IsTextSelectionAvailable();
 }
 void TkwPDFViewerSelectAll::Execute() {}
 
@@ -228,7 +228,7 @@ bool TkwPDFViewerFind::IsEnabled() const {
          FViewer->OptionsFindPanel.DisplayMode == TkwPDFViewerFindPanelDisplayMode::fpdmManual;
 }
 bool TkwPDFViewerFind::IsChecked() const { return FViewer && FViewer->IsFindPanelVisible(); }
-void TkwPDFViewerFind::Execute() {}
+void TkwPDFViewerFind::Execute() { FViewer->SetFindPanelVisible(!FViewer->IsFindPanelVisible()); }
 
 // Printing is a later part of the program: disabled until it can build a report.
 TkwPDFViewerShowPrintForm::TkwPDFViewerShowPrintForm(TkwPDFViewer* AViewer, QObject* AParent)

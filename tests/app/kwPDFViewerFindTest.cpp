@@ -1,0 +1,71 @@
+// The find panel over the document's search, on the offscreen platform.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/viewer/kwPDFViewer.h"
+#include "app/viewer/kwPDFViewerActions.h"
+#include "support/kwPDFTemplate.h"
+
+using namespace kw;
+
+namespace {
+
+// Three A4 pages: "alpha" on page 1, "needle" on page 3 near the bottom,
+// "Needle" on page 2.
+std::vector<uint8_t> TextFile() {
+  auto page = [](int ANumber, int AContents) {
+    return std::to_string(ANumber) + " 0 obj\n<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(AContents) +
+           " 0 R /Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n";
+  };
+  auto stream = [](int ANumber, const std::string& AText, int AY) {
+    return std::to_string(ANumber) + " 0 obj\n<< /Length @LENGTH >>\nstream\nBT /F1 24 Tf 100 " + std::to_string(AY) +
+           " Td (" + AText + ") Tj ET\nendstream\nendobj\n";
+  };
+  return kwtest::BuildPDFBytes(
+      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 /MediaBox [0 0 595 842] >>\nendobj\n"
+      "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n" +
+      stream(20, "alpha", 700) + stream(21, "Needle", 700) + stream(22, "a needle here", 100) + page(10, 20) +
+      page(11, 21) + page(12, 22));
+}
+
+}  // namespace
+
+TEST(ViewerFind, FindMovesToTheMatchAndWrapsWithTheCaseOption) {
+  TkwPDFViewer v;
+  v.resize(900, 700);
+  v.show();
+  v.LoadFromStream(TextFile());
+  QList<TkwPDFViewerAction*> actions = kwCreateViewerActions(&v, &v);
+  TkwPDFViewerAction* find = nullptr;
+  for (TkwPDFViewerAction* a : actions)
+    if (dynamic_cast<TkwPDFViewerFind*>(a)) find = a;
+  ASSERT_TRUE(find && find->isEnabled());
+  find->trigger();
+  EXPECT_TRUE(v.IsFindPanelVisible());
+
+  // Without case: page 2's "Needle" first, then page 3's "needle" scrolled into view.
+  EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
+  EXPECT_EQ(v.CurrentPageIndex(), 1);
+  EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
+  EXPECT_EQ(v.CurrentPageIndex(), 2);
+  QPointF match = v.PageToViewport(2, 150, 110);
+  EXPECT_TRUE(v.viewport()->rect().contains(match.toPoint()));
+  // The highlight is painted over the match.
+  QImage shot = v.viewport()->grab().toImage();
+  QColor c = shot.pixelColor(v.PageToViewport(2, 150, 104).toPoint());
+  EXPECT_GT(c.red(), c.blue() + 40) << c.name().toStdString();
+
+  // With case only page 3 matches, found again after wrapping round.
+  v.OptionsFindPanel.CaseSensitive = true;
+  EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
+  EXPECT_EQ(v.CurrentPageIndex(), 2);
+  EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
+  EXPECT_EQ(v.CurrentPageIndex(), 2);
+  EXPECT_EQ(v.FindText(u"absent"), TkwPDFDocumentTextSearchStatus::tssNotFound);
+
+  find->trigger();
+  EXPECT_FALSE(v.IsFindPanelVisible());
+}
