@@ -113,6 +113,8 @@ void TkwPDFViewer::Clear() {
   FDragging = false;
   FLinks.Clear();
   FFound.clear();
+  FSelection = nullptr;
+  FSelecting = false;
   if (FFindPanel) FFindPanel->hide();
   FPressedLink = nullptr;
   FOverLink = false;
@@ -397,6 +399,11 @@ void TkwPDFViewer::keyPressEvent(QKeyEvent* AEvent) {
   QScrollBar* h = horizontalScrollBar();
   int page = std::max(40, int(viewport()->height() * 0.9));
   bool shift = AEvent->modifiers() & Qt::ShiftModifier;
+  if (AEvent->matches(QKeySequence::Copy)) {
+    CopyToClipboard();
+    AEvent->accept();
+    return;
+  }
   switch (AEvent->key()) {
     case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
     case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
@@ -445,6 +452,11 @@ void TkwPDFViewer::mousePressEvent(QMouseEvent* AEvent) {
       AEvent->accept();
       return;
     }
+    // The select tool: a new selection starts where the button went down.
+    ClearSelection();
+    FSelecting = TextPositionAt(AEvent->position().toPoint(), FSelectionStart);
+    AEvent->accept();
+    return;
   }
   TkwPDFDocumentCustomViewer::mousePressEvent(AEvent);
 }
@@ -462,6 +474,11 @@ void TkwPDFViewer::mouseMoveEvent(QMouseEvent* AEvent) {
     AEvent->accept();
     return;
   }
+  if (FSelecting && (AEvent->buttons() & Qt::LeftButton)) {
+    SelectTo(AEvent->position().toPoint());
+    AEvent->accept();
+    return;
+  }
   if (FDocument) UpdateLinkCursor(AEvent->position().toPoint());
   TkwPDFDocumentCustomViewer::mouseMoveEvent(AEvent);
 }
@@ -471,6 +488,11 @@ void TkwPDFViewer::mouseReleaseEvent(QMouseEvent* AEvent) {
     FDragging = false;
     UpdateCursor();
     AddViewState(T::vsctScrolling);
+    AEvent->accept();
+    return;
+  }
+  if (FSelecting && AEvent->button() == Qt::LeftButton) {
+    FSelecting = false;
     AEvent->accept();
     return;
   }

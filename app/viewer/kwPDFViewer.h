@@ -13,6 +13,7 @@
 
 #include "app/viewer/kwPDFDocumentCustomViewer.h"
 #include "app/viewer/kwPDFViewerPageLinks.h"
+#include "engine/text/kwPDFSelection.h"
 #include "engine/text/kwPDFTextSearch.h"
 #include "app/viewer/kwPDFViewerTypes.h"
 #include "app/viewer/kwPDFViewerViewStateHistory.h"
@@ -79,9 +80,14 @@ public:
   void ClearViewStateHistory();
   const TkwPDFViewerViewStateHistory& History() const { return FHistory; }
 
-  // The find panel (the document's text search) is there; text selection is not yet.
+  // The find panel and the text selection (the document's recognized text).
   bool IsTextSearchAvailable() const { return true; }
-  bool IsTextSelectionAvailable() const { return false; }
+  // Text selection: a drag with the select tool, Select All, copy (Ctrl+C).
+  void SelectAll();
+  void ClearSelection();
+  bool HasSelection() const { return FSelection != nullptr; }
+  std::u16string SelectedText() const;
+  void CopyToClipboard();
   bool IsFindPanelVisible() const;
   void SetFindPanelVisible(bool AValue);
   // Finds the next (or previous) match from the current page on, with the
@@ -153,6 +159,9 @@ private:
     QPolygonF PagePolygon;
   };
   QRectF MatchInViewport(const TFoundRect& AMatch) const;
+  bool TextPositionAt(QPoint APoint, TkwPDFTextPosition& APosition);
+  void SelectTo(QPoint APoint);
+  void DrawSelection(QPainter& APainter);
 
   std::unique_ptr<TkwPDFDocument> FOwnedDocument;
   TkwPDFViewerViewStateHistory FHistory;
@@ -172,6 +181,9 @@ private:
   bool FOverLink = false;
   TkwPDFViewerFindPanel* FFindPanel = nullptr;
   std::vector<TFoundRect> FFound;
+  TkwPDFTextSelectionRef FSelection;
+  TkwPDFTextPosition FSelectionStart;
+  bool FSelecting = false;
 };
 
 }  // namespace kw

@@ -207,16 +207,22 @@ TkwPDFViewerHandTool::TkwPDFViewerHandTool(TkwPDFViewer* AViewer, QObject* APare
 bool TkwPDFViewerHandTool::IsChecked() const { return FViewer && FViewer->HandTool(); }
 void TkwPDFViewerHandTool::Execute() { FViewer->SetHandTool(isChecked()); }
 
-// Selection and the find panel need the text search, which the viewer does
-// not have yet: these two stay disabled rather than pretend.
+// Selection, copying and the find panel work on the document's recognized text.
 TkwPDFViewerSelectAll::TkwPDFViewerSelectAll(TkwPDFViewer* AViewer, QObject* AParent)
     : TkwPDFViewerAction(AViewer, Tr("全部选择"), Tr("选择文档中的所有文本"), AParent) {
   setShortcut(QKeySequence::SelectAll);
 }
 bool TkwPDFViewerSelectAll::IsEnabled() const {
-  return TkwPDFViewerAction::IsEnabled() && FViewer->IsTextSelectionAvailable();
+  return TkwPDFViewerAction::IsEnabled() && FViewer->IsTextSearchAvailable();
 }
-void TkwPDFViewerSelectAll::Execute() {}
+void TkwPDFViewerSelectAll::Execute() { FViewer->SelectAll(); }
+
+TkwPDFViewerCopy::TkwPDFViewerCopy(TkwPDFViewer* AViewer, QObject* AParent)
+    : TkwPDFViewerAction(AViewer, Tr("复制"), Tr("将所选文本复制到剪贴板"), AParent) {
+  setShortcut(QKeySequence::Copy);
+}
+bool TkwPDFViewerCopy::IsEnabled() const { return TkwPDFViewerAction::IsEnabled() && FViewer->HasSelection(); }
+void TkwPDFViewerCopy::Execute() { FViewer->CopyToClipboard(); }
 
 TkwPDFViewerFind::TkwPDFViewerFind(TkwPDFViewer* AViewer, QObject* AParent)
     : TkwPDFViewerAction(AViewer, Tr("查找"), Tr("查找文本"), AParent) {
@@ -263,6 +269,7 @@ QList<TkwPDFViewerAction*> kwCreateViewerActions(TkwPDFViewer* AViewer, QObject*
       new TkwPDFViewerRotateClockwise(AViewer, AParent), new TkwPDFViewerGoToPrevView(AViewer, AParent),
       new TkwPDFViewerGoToNextView(AViewer, AParent),   new TkwPDFViewerSelectTool(AViewer, AParent),
       new TkwPDFViewerHandTool(AViewer, AParent),       new TkwPDFViewerSelectAll(AViewer, AParent),
+      new TkwPDFViewerCopy(AViewer, AParent),
       new TkwPDFViewerFind(AViewer, AParent),           new TkwPDFViewerShowPrintForm(AViewer, AParent),
       new TkwPDFViewerDarkMode(AViewer, AParent)};
   for (int zoom : kwViewerZoomSteps()) actions.append(new TkwPDFViewerZoomTo(AViewer, zoom, AParent));

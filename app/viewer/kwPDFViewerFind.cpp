@@ -86,6 +86,7 @@ QRectF TkwPDFViewer::MatchInViewport(const TFoundRect& AMatch) const {
 }
 
 void TkwPDFViewer::DrawOverlay(QPainter& APainter) {
+  DrawSelection(APainter);
   for (const TFoundRect& f : FFound) {
     QPolygonF mapped;
     for (QPointF p : f.PagePolygon) mapped << PageToViewport(f.PageIndex, p.x(), p.y());

@@ -1,5 +1,7 @@
-// The find panel over the document's search, on the offscreen platform.
+// The find panel over the document's search and the text selection, on the offscreen platform.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -68,4 +70,47 @@ TEST(ViewerFind, FindMovesToTheMatchAndWrapsWithTheCaseOption) {
 
   find->trigger();
   EXPECT_FALSE(v.IsFindPanelVisible());
+}
+
+TEST(ViewerSelection, DragSelectsTextAndCtrlCCopiesIt) {
+  TkwPDFViewer v;
+  v.resize(900, 700);
+  v.show();
+  v.LoadFromStream(TextFile());
+  QApplication::clipboard()->clear();
+  // From before "alpha" on page 1 to the middle of it: "al" (24-pt Helvetica: a ≈ 13.3, l ≈ 5.3 points).
+  QPoint from = v.PageToViewport(0, 95, 708).toPoint();
+  QPoint to = v.PageToViewport(0, 120, 708).toPoint();
+  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(v.viewport(), to);
+  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, to);
+  ASSERT_TRUE(v.HasSelection());
+  EXPECT_EQ(v.SelectedText(), u"al");
+  QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "al");
+  QApplication::clipboard()->clear();
+  QList<TkwPDFViewerAction*> actions = kwCreateViewerActions(&v, &v);
+  for (TkwPDFViewerAction* a : actions)
+    if (dynamic_cast<TkwPDFViewerCopy*>(a)) {
+      ASSERT_TRUE(a->isEnabled());
+      a->trigger();
+    }
+  EXPECT_EQ(QApplication::clipboard()->text(), "al");
+  // The selection is painted.
+  QImage shot = v.viewport()->grab().toImage();
+  QColor c = shot.pixelColor(v.PageToViewport(0, 101, 712).toPoint());
+  EXPECT_GT(c.blue(), c.red() + 40) << c.name().toStdString();
+
+  // Select All through its command takes every page.
+  for (TkwPDFViewerAction* a : actions)
+    if (dynamic_cast<TkwPDFViewerSelectAll*>(a)) {
+      ASSERT_TRUE(a->isEnabled());
+      a->trigger();
+    }
+  std::u16string all = v.SelectedText();
+  EXPECT_NE(all.find(u"alpha"), std::u16string::npos);
+  EXPECT_NE(all.find(u"a needle here"), std::u16string::npos);
+  // A click elsewhere drops it.
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, v.PageToViewport(0, 400, 300).toPoint());
+  EXPECT_TRUE(v.SelectedText().empty());
 }
