@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include "app/viewer/kwPDFViewer.h"
@@ -40,6 +40,16 @@ TkwPDFViewerFindPanel::TkwPDFViewerFindPanel(TkwPDFViewer* AViewer) : QFrame(AVi
   connect(FCase, &QCheckBox::toggled, this, [this](bool AOn) { FViewer->OptionsFindPanel.CaseSensitive = AOn; });
   connect(FWholeWords, &QCheckBox::toggled, this, [this](bool AOn) { FViewer->OptionsFindPanel.WholeWords = AOn; });
   hide();
+}
+
+void TkwPDFViewerFindPanel::keyPressEvent(QKeyEvent* AEvent) {
+  // Escape in the panel (the edit passes it on) closes it.
+  if (AEvent->key() == Qt::Key_Escape) {
+    FViewer->SetFindPanelVisible(false);
+    AEvent->accept();
+    return;
+  }
+  QFrame::keyPressEvent(AEvent);
 }
 
 void TkwPDFViewerFindPanel::Find(bool ABackward) {

@@ -19,6 +19,9 @@ public:
   // Searches on in the given direction with the panel's text and options.
   void Find(bool ABackward);
 
+protected:
+  void keyPressEvent(QKeyEvent* AEvent) override;
+
 private:
   TkwPDFViewer* FViewer;
   QLineEdit* FEdit;

@@ -70,6 +70,9 @@ TEST(ViewerFind, FindMovesToTheMatchAndWrapsWithTheCaseOption) {
 
   find->trigger();
   EXPECT_FALSE(v.IsFindPanelVisible());
+  find->trigger();
+  QTest::keyClick(v.findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_FALSE(v.IsFindPanelVisible());
 }
 
 TEST(ViewerSelection, DragSelectsTextAndCtrlCCopiesIt) {
