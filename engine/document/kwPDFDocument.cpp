@@ -246,7 +246,7 @@ void TkwPDFDocument::Append(const std::string& AFileName) {
 
 // ---- pages -------------------------------------------------------------------------
 
-int TkwPDFPages::Count() const { return FDocument.PageCount(); }
+int TkwPDFPages::Count() const { return FDocument.WalkedPageCount(); }
 
 TkwPDFPage* TkwPDFPages::Items(int AIndex) const { return FDocument.PageInfo(AIndex); }
 

@@ -1,6 +1,7 @@
 #include "engine/model/kwPDFDeferredObject.h"
 
 #include "engine/model/kwPDFDocumentRepository.h"
+#include "engine/model/kwPDFResources.h"
 
 namespace kw {
 
@@ -68,6 +69,11 @@ TkwPDFObjectRef TkwPDFDeferredObject::Resolve() {
   // only a nested resolution on this thread may have (the first one wins).
   if (object && TkwPDFUtils::IsIntegerValid(FInfo.Number) && object->Number() == FInfo.Number) {
     if (TkwPDFObject* made = repository->TryGetResolvedObject(FInfo.Number)) return TkwPDFObjectRef(made);
+    // A shared object outlives the resource list it was first found in (a
+    // page's Pack frees its lists while other pages still draw with the
+    // object): its parent becomes the repository's root, which lives as long
+    // as the document.
+    if (dynamic_cast<TkwPDFObjectList*>(Parent())) object->SetParent(repository->Parent());
     repository->SetResolvedObject(FInfo.Number, object.get());
   }
   return object;

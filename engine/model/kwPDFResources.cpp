@@ -111,9 +111,11 @@ TkwPDFObjectList& TkwPDFResources::List(int AIndex) const {
 
 void TkwPDFResources::Pack() {
   TkwPDFDocumentRepository* repository = GetRepository();
-  int32_t holders = ReferenceCount();
-  bool shared = repository && repository->IsSharedResources(this);
-  if (holders > (shared ? 2 : 1)) return;
+  // Resources the repository shares between pages stay: another page may be
+  // drawn with them on another thread right now, holding no reference of its
+  // own (its parsed content points into these lists).
+  if (repository && repository->IsSharedResources(this)) return;
+  if (ReferenceCount() > 1) return;
   std::lock_guard lock(FLock);
   for (auto& list : FLists) list.reset();
 }

@@ -111,7 +111,7 @@ TEST(FontsCorpus, EveryFontOfEveryPageIsDrawable) {
     }
     std::set<TkwPDFCustomFont*> seen;
     size_t fellBackBefore = 0;
-    for (int i = 0; i < document.PageCount(); ++i) {
+    for (int i = 0; i < document.WalkedPageCount(); ++i) {
       TkwPDFPage* page = document.PageInfo(i);
       TkwPDFResources* resources = page->Resources();
       if (!resources) continue;

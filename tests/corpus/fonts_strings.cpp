@@ -88,7 +88,7 @@ TEST(FontsCorpus, EveryShownStringDecodes) {
       continue;
     }
     ++documents;
-    for (int i = 0; i < document.PageCount(); ++i) {
+    for (int i = 0; i < document.WalkedPageCount(); ++i) {
       TkwPDFPage* page = document.PageInfo(i);
       TkwBytes data;
       try {

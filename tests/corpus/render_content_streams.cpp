@@ -49,7 +49,7 @@ TEST(RenderCorpus, ContentStreamsParseAndRoundTrip) {
       continue;
     }
     ++documents;
-    for (int i = 0; i < document.PageCount(); ++i) {
+    for (int i = 0; i < document.WalkedPageCount(); ++i) {
       TkwPDFPage* page = document.PageInfo(i);
       TkwBytes data;
       try {

@@ -150,7 +150,7 @@ TEST(CorpusRenderFidelity, FirstPagesMatchAPeer) {
         return !pw.empty();
       };
       doc.LoadFromFile(path);
-      if (doc.PageCount() > 0) {
+      if (doc.WalkedPageCount() > 0) {
         kw::platform::Bitmap bitmap;
         kw::TkwPDFPage& page = *doc.Pages().Items(0);
         kw::TkwPDFDocumentExport::RenderPageAtScale(page, page.UserUnit(), kw::TkwPDFRotationAngle::ra0, bitmap);

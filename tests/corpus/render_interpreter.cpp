@@ -32,7 +32,7 @@ TEST(CorpusInterpreter, EveryPageRunsToTheEnd) {
     } catch (const std::exception&) {
       continue;  // unreadable files are the loader's tests
     }
-    for (int i = 0; i < doc.PageCount(); ++i) {
+    for (int i = 0; i < doc.WalkedPageCount(); ++i) {
       kwtest::TRecordingInterpreter interpreter;
       kw::TkwPDFExportParameters parameters;
       auto start = std::chrono::steady_clock::now();

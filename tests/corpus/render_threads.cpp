@@ -59,7 +59,7 @@ TEST(CorpusThreads, FourThreadsRecordWhatOneThreadRecords) {
     // look for them.
     kw::TkwPDFDocument shared;
     ASSERT_NO_THROW(shared.LoadFromFile(path)) << name;
-    const int count = std::min(shared.PageCount(), pageLimit);
+    const int count = std::min(shared.WalkedPageCount(), pageLimit);
     std::vector<std::vector<std::vector<std::string>>> got(kThreads, std::vector<std::vector<std::string>>(count));
     std::vector<std::string> failures(kThreads);
     std::atomic<int> ready{0};
@@ -98,7 +98,7 @@ TEST(CorpusThreads, FourThreadsRecordWhatOneThreadRecords) {
     // The reference: one thread, a document of its own.
     kw::TkwPDFDocument single;
     ASSERT_NO_THROW(single.LoadFromFile(path)) << name;
-    ASSERT_EQ(single.PageCount(), shared.PageCount()) << name;
+    ASSERT_EQ(single.WalkedPageCount(), shared.WalkedPageCount()) << name;
     std::vector<std::vector<std::string>> expected(count);
     for (int i = 0; i < count; ++i) expected[i] = RunPage(single, i);
 

@@ -55,7 +55,7 @@ std::string FormatNumber(double AValue) {
 int RunText(const TArgs& AArgs) {
   if (AArgs.Positional.size() != 1) throw TUsageError{"text needs FILE"};
   std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
-  std::vector<int> pages = SelectedPages(AArgs, document->PageCount());
+  std::vector<int> pages = SelectedPages(AArgs, document->WalkedPageCount());
   std::ofstream file;
   std::ostream* out = &std::cout;
   if (AArgs.Has("-o") && AArgs.Get("-o") != "-") {
@@ -132,7 +132,7 @@ int RunSearch(const TArgs& AArgs) {
   bool backward = AArgs.Has("--backward");
   options.Direction = backward ? TkwPDFDocumentTextSearchDirection::tsdBackward : TkwPDFDocumentTextSearchDirection::tsdForward;
   std::u16string text = TkwPDFTextEncoding::FromUTF8(AArgs.Positional[1]);
-  int start = backward ? std::max(document->PageCount() - 1, 0) : 0;
+  int start = backward ? std::max(document->WalkedPageCount() - 1, 0) : 0;
   while (true) {
     TkwPDFDocumentTextSearchResult result = document->FindText(text, options, start);
     if (result.Status != TkwPDFDocumentTextSearchStatus::tssFound) break;
