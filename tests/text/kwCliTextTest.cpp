@@ -22,7 +22,9 @@ std::string WriteDocument() {
       "5 0 obj << /Type /Page /Parent 2 0 R /Contents 6 0 R /CropBox [10 20 600 780] >> endobj\n"
       "6 0 obj << /Length @LENGTH >>\nstream\nBT /F1 10 Tf 72 700 Td (the R\\351sum\\351 page) Tj ET\nendstream\nendobj\n"
       "7 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> endobj\n";
-  std::string path = (std::filesystem::temp_directory_path() / "kw-cli-text.pdf").string();
+  // One file per test: ctest runs the tests of this file side by side.
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string path = (std::filesystem::temp_directory_path() / ("kw-cli-text-" + name + ".pdf")).string();
   std::ofstream(path, std::ios::binary) << kwtest::BuildPDF(body);
   return path;
 }
