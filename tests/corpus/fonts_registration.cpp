@@ -26,18 +26,7 @@ using namespace kw;
 
 namespace {
 
-std::vector<std::string> Files() {
-  std::vector<std::string> files;
-  std::string dir = kwtest::CorpusDir();
-  if (dir.empty()) return files;
-  size_t other = 0;
-  for (const auto& entry : kwtest::CorpusManifest()) {
-    if (!entry.Passwords.empty() && entry.Passwords != "-") continue;
-    bool fontsOrText = entry.Path.rfind("fonts/", 0) == 0 || entry.Path.rfind("text/", 0) == 0;
-    if (fontsOrText || kwtest::CorpusFull() || other++ % 6 == 0) files.push_back(dir + "/" + entry.Path);
-  }
-  return files;
-}
+std::vector<std::string> Files() { return kwtest::CorpusFontAndTextSample(); }
 
 struct TCounts {
   size_t Fonts = 0, Registered = 0, Substituted = 0, Type3 = 0, FellBack = 0;

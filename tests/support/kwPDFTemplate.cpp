@@ -158,4 +158,17 @@ bool CorpusFull() {
   return env && std::string(env) == "1";
 }
 
+std::vector<std::string> CorpusFontAndTextSample() {
+  std::vector<std::string> files;
+  std::string dir = CorpusDir();
+  if (dir.empty()) return files;
+  size_t other = 0;
+  for (const auto& entry : CorpusManifest()) {
+    if (!entry.Passwords.empty() && entry.Passwords != "-") continue;
+    bool fontsOrText = entry.Path.rfind("fonts/", 0) == 0 || entry.Path.rfind("text/", 0) == 0;
+    if (fontsOrText || CorpusFull() || other++ % 6 == 0) files.push_back(dir + "/" + entry.Path);
+  }
+  return files;
+}
+
 }  // namespace kwtest

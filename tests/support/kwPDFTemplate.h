@@ -43,6 +43,10 @@ bool ManifestPassword(const std::string& APasswords, const std::string& AKind, s
 std::string UserPassword(const TCorpusEntry& AEntry);
 // True when every corpus file should be used (PAGELARK_CORPUS_FULL=1).
 bool CorpusFull();
+// The corpus files the font and text tests read: every file of fonts/ and
+// text/, and every sixth of the others (all with --full); files that need a
+// password are left out.
+std::vector<std::string> CorpusFontAndTextSample();
 
 // True when the bytes hold anything but whitespace and comments (a content
 // stream with something to parse).
