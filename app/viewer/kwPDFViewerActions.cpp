@@ -1,5 +1,7 @@
 #include "app/viewer/kwPDFViewerActions.h"
 
+#include "print/kwPSkwPDFViewerLnk.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -236,13 +238,19 @@ bool TkwPDFViewerFind::IsEnabled() const {
 bool TkwPDFViewerFind::IsChecked() const { return FViewer && FViewer->IsFindPanelVisible(); }
 void TkwPDFViewerFind::Execute() { FViewer->SetFindPanelVisible(!FViewer->IsFindPanelVisible()); }
 
-// Printing is a later part of the program: disabled until it can build a report.
 TkwPDFViewerShowPrintForm::TkwPDFViewerShowPrintForm(TkwPDFViewer* AViewer, QObject* AParent)
     : TkwPDFViewerAction(AViewer, Tr("&打印"), Tr("打印"), AParent) {
   setShortcut(QKeySequence::Print);
 }
-bool TkwPDFViewerShowPrintForm::IsEnabled() const { return false; }
-void TkwPDFViewerShowPrintForm::Execute() {}
+bool TkwPDFViewerShowPrintForm::IsEnabled() const {
+  return FViewer && FViewer->IsDocumentLoaded() && FViewer->Document()->AllowPrinting() &&
+         TkwPDFViewerReportLink(FViewer).PageCount() > 0;
+}
+void TkwPDFViewerShowPrintForm::Execute() {
+  if (!IsEnabled()) return;
+  TkwPDFViewerReportLink link(FViewer);
+  link.PrintDialog(FViewer);
+}
 
 TkwPDFViewerDarkMode::TkwPDFViewerDarkMode(TkwPDFViewer* AViewer, QObject* AParent)
     : TkwPDFViewerAction(AViewer, Tr("夜间模式"), Tr("反转文字和线条的明暗, 图像保持原样"), AParent) {

@@ -42,6 +42,14 @@ std::shared_ptr<const FaceData> FindRegisteredFace(std::string_view AFaceName);
 // actually used is stored in AUsedPixelSize.
 QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUsedPixelSize);
 
+// For vector output (a PDF or printer painter, GUI thread only): a raw font
+// of the face that Qt's PDF engine can embed as a font, or an invalid one when
+// the face cannot be printed as text (non-sfnt programs: drawn as outlines).
+QRawFont RawFontForPrinting(const FaceData& AFace, double APixelSize);
+// AData (an sfnt program) with its "name" table replaced so that its family
+// is AFamily; empty when AData is not a well-formed sfnt.
+QByteArray RenameSfnt(const QByteArray& AData, const std::string& AFamily);
+
 // Bumped whenever a registration ends so per-thread caches drop their fonts.
 extern std::atomic<uint64_t> GFontGeneration;
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEngine>
 
 #include "platform/fonts/kwFontPrivate.h"
 #include "platform/graphics/kwGraphics.h"
@@ -82,7 +83,15 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
   double scale = std::sqrt(std::abs(device.determinant()));
   if (!std::isfinite(scale) || scale <= 0) return;
   double pixelSize = 0;
-  QRawFont raw = RawFontForThread(*font.Face, scale, pixelSize);
+  QRawFont raw;
+  // On a PDF or printer painter the text stays text where the face allows it.
+  QPaintEngine* engine = FImpl->Painter->paintEngine();
+  bool vector = engine && engine->type() == QPaintEngine::Pdf;
+  if (vector && !font.SyntheticBold) {
+    pixelSize = std::clamp(std::round(scale * 4) / 4, 0.5, 2048.0);
+    raw = RawFontForPrinting(*font.Face, pixelSize);
+  }
+  if (!raw.isValid()) raw = RawFontForThread(*font.Face, scale, pixelSize);
   if (!raw.isValid()) throw GraphicsError("DrawGlyphs: the font cannot be loaded");
 
   QList<quint32> glyphs;
@@ -123,7 +132,7 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
   QColor color = ToQColor(ARun.Color);
   // Qt draws a raw font's cached glyphs antialiased whatever the hints say, so
   // aliased text and synthetic bold are drawn as glyph outlines.
-  if (font.SyntheticBold || !ARun.Antialias) {
+  if (font.SyntheticBold || (!ARun.Antialias && !vector)) {
     QPainterPath outline;
     for (qsizetype i = 0; i < glyphs.size(); ++i) outline.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
     outline.setFillRule(Qt::WindingFill);

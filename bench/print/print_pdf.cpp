@@ -1,0 +1,39 @@
+// Prints a document through the report link into a PDF file (Qt's printer in
+// PDF format, the way a print-to-file job runs), offscreen. Prints the time
+// taken and how many pages went as vectors and as bitmaps. Not a test.
+//   bench_print_pdf FILE OUTPUT [FIRST LAST]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QPrinter>
+
+#include "app/viewer/kwPDFViewer.h"
+#include "platform/graphics/kwPaintThreads.h"
+#include "print/kwPSkwPDFViewerLnk.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: bench_print_pdf FILE OUTPUT [FIRST LAST]\n");
+    return 2;
+  }
+  kw::platform::EnsurePaintRuntime();
+  auto start = std::chrono::steady_clock::now();
+  kw::TkwPDFViewer viewer;
+  viewer.LoadFromFile(argv[1]);
+  kw::TkwPDFViewerReportLink link(&viewer);
+  if (argc == 5)
+    for (int i = std::atoi(argv[3]); i <= std::atoi(argv[4]); ++i) link.PagesToPrint.push_back(i);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromLocal8Bit(argv[2]));
+  link.PreparePrinter(printer);
+  bool ok = link.Print(printer);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s: %d pages (%d vector, %d bitmap) in %.0f ms\n", ok ? "printed" : "FAILED", link.PageCount(),
+              link.VectorPages(), link.BitmapPages(), ms);
+  return ok ? 0 : 1;
+}
