@@ -29,7 +29,7 @@ bool IsQuarterTurn(TkwPDFRotationAngle A) {
 // Printers that write their pages out (PDF files) are driven at this many
 // pixels per inch at most: plenty for paths and text, and offscreen steps
 // (groups, soft masks, shadings) stay a sensible size.
-constexpr int kMaxPrinterDpi = 600;
+constexpr int kMaxPrinterDpi = 300;
 // Pages drawn through a bitmap: in the preview, and on paper.
 constexpr double kPreviewBitmapDpi = 150;
 constexpr double kPrintBitmapDpi = 300;

@@ -44,11 +44,14 @@ QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUse
 
 // For vector output (a PDF or printer painter, GUI thread only): a raw font
 // of the face that Qt's PDF engine can embed as a font, or an invalid one when
-// the face cannot be printed as text (non-sfnt programs: drawn as outlines).
+// the face cannot be printed as text (then it is drawn as outlines).
 QRawFont RawFontForPrinting(const FaceData& AFace, double APixelSize);
 // AData (an sfnt program) with its "name" table replaced so that its family
 // is AFamily; empty when AData is not a well-formed sfnt.
 QByteArray RenameSfnt(const QByteArray& AData, const std::string& AFamily);
+// AData (a Type 1 program, PFB or PFA) with its font, family and full names
+// replaced by AFamily; empty when it is not one.
+QByteArray RenameType1(const QByteArray& AData, const std::string& AFamily);
 
 // Bumped whenever a registration ends so per-thread caches drop their fonts.
 extern std::atomic<uint64_t> GFontGeneration;

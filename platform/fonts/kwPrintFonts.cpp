@@ -1,9 +1,10 @@
 // Raw fonts for vector output (PDF and printers). Qt's PDF engine embeds a
 // font, and so keeps text as text, only when the font came from its font
 // database; a raw font loaded from bytes is drawn as outlines. So for
-// printing, an OpenType or TrueType program is entered into the database
-// under a name of its own (its "name" table replaced: no installed font can
-// match it) and the raw font is taken from that database font.
+// printing, a program is entered into the database under a name of its own
+// (an OpenType or TrueType "name" table replaced, a Type 1 program's names
+// rewritten: no installed font can match it) and the raw font is taken from
+// that database font.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFont>
@@ -82,7 +83,59 @@ QByteArray NameTable(const std::string& AFamily) {
   return table + strings;
 }
 
+// The clear-text part of a Type 1 program with its names replaced.
+QByteArray RenameType1Text(QByteArray AText, const std::string& AFamily) {
+  const QByteArray name = QByteArray::fromStdString(AFamily);
+  bool renamed = false;
+  auto replaceValue = [&](const QByteArray& AKey, char AOpen) {
+    qsizetype at = AText.indexOf(AKey);
+    if (at < 0) return;
+    qsizetype start = at + AKey.size();
+    while (start < AText.size() && (AText[start] == ' ' || AText[start] == '\t')) ++start;
+    if (start >= AText.size() || AText[start] != AOpen) return;
+    qsizetype end = start + 1;
+    if (AOpen == '(') {
+      while (end < AText.size() && AText[end] != ')') ++end;
+      if (end >= AText.size()) return;
+      AText.replace(start, end + 1 - start, "(" + name + ")");
+    } else {
+      while (end < AText.size() && !QByteArray(" \t\r\n/[]{}()<>%").contains(AText[end])) ++end;
+      AText.replace(start, end - start, "/" + name);
+    }
+    renamed = true;
+  };
+  replaceValue("/FontName", '/');
+  replaceValue("/FamilyName", '(');
+  replaceValue("/FullName", '(');
+  return renamed ? AText : QByteArray();
+}
+
 }  // namespace
+
+QByteArray RenameType1(const QByteArray& AData, const std::string& AFamily) {
+  auto byte = [&](qsizetype i) { return uint8_t(AData[i]); };
+  if (AData.size() > 6 && byte(0) == 0x80 && byte(1) == 1) {
+    // PFB: the first segment is the clear text.
+    uint32_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | uint32_t(byte(5)) << 24;
+    if (length > uint64_t(AData.size()) - 6) return {};
+    QByteArray text = RenameType1Text(AData.mid(6, length), AFamily);
+    if (text.isEmpty()) return {};
+    QByteArray out;
+    out.append(char(0x80));
+    out.append(char(1));
+    uint32_t n = uint32_t(text.size());
+    for (int i = 0; i < 4; ++i) out.append(char(n >> (8 * i) & 0xFF));
+    return out + text + AData.mid(6 + length);
+  }
+  if (AData.startsWith("%!")) {
+    // PFA: the clear text runs up to eexec.
+    qsizetype eexec = AData.indexOf("eexec");
+    if (eexec < 0) return {};
+    QByteArray text = RenameType1Text(AData.left(eexec), AFamily);
+    return text.isEmpty() ? QByteArray() : text + AData.mid(eexec);
+  }
+  return {};
+}
 
 QByteArray RenameSfnt(const QByteArray& AData, const std::string& AFamily) {
   if (AData.size() < 12) return {};
@@ -153,6 +206,7 @@ QRawFont RawFontForPrinting(const FaceData& AFace, double APixelSize) {
     Entry entry;
     std::string family = "PagelarkPrint" + std::to_string(AFace.Id);
     QByteArray renamed = RenameSfnt(AFace.Data, family);
+    if (renamed.isEmpty()) renamed = RenameType1(AFace.Data, family);
     if (!renamed.isEmpty()) entry.FontId = QFontDatabase::addApplicationFontFromData(renamed);
     if (entry.FontId >= 0 && QFontDatabase::applicationFontFamilies(entry.FontId).contains(QString::fromStdString(family))) {
       QFont font(QString::fromStdString(family));

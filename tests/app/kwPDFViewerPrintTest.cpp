@@ -2,7 +2,9 @@
 // pages and their paper (A4, orientation per page), text kept as text on
 // vector pages, page lists and printer ranges, copies, placement on the
 // paper, and the pages that must go through a bitmap.
+#include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -274,4 +276,22 @@ TEST(PrintLink, PrinterPageKeepsAnExplicitPrintAsImage) {
   chosen.SetPrintAsImage(false);
   chosen.Assign(source);
   EXPECT_FALSE(chosen.PrintAsImage());
+}
+
+TEST(PrintLink, ThePreviewDrawsBitmapsAndTheDialogCanBeCanceled) {
+  TkwPDFViewer viewer;
+  viewer.LoadFromFile(kSample);
+  TkwPDFViewerReportLink link(&viewer);
+  // Closes the modal dialog once it is shown (the preview paints its pages first).
+  auto closeDialog = [] {
+    QTimer::singleShot(300, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+  };
+  closeDialog();
+  link.Preview(nullptr);
+  EXPECT_EQ(link.BitmapPages(), 3) << "the preview shows every page, as pictures";
+  EXPECT_EQ(link.VectorPages(), 0);
+  closeDialog();
+  EXPECT_FALSE(link.PrintDialog(nullptr));
 }
