@@ -1,10 +1,13 @@
 // Prints a document through the report link into a PDF file (Qt's printer in
 // PDF format, the way a print-to-file job runs), offscreen. Prints the time
 // taken and how many pages went as vectors and as bitmaps. Not a test.
-//   bench_print_pdf FILE OUTPUT [FIRST LAST]
+//   bench_print_pdf FILE OUTPUT [FIRST LAST] [--image]
+// --image prints every page as a bitmap (the link's PrintAsImage).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include <QApplication>
 #include <QPrinter>
@@ -16,15 +19,23 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  bool asImage = argc > 1 && std::string(argv[argc - 1]) == "--image";
+  if (asImage) --argc;
   if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_print_pdf FILE OUTPUT [FIRST LAST]\n");
+    std::fprintf(stderr, "usage: bench_print_pdf FILE OUTPUT [FIRST LAST] [--image]\n");
     return 2;
   }
   kw::platform::EnsurePaintRuntime();
   auto start = std::chrono::steady_clock::now();
   kw::TkwPDFViewer viewer;
-  viewer.LoadFromFile(argv[1]);
+  try {
+    viewer.LoadFromFile(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
+    return 1;
+  }
   kw::TkwPDFViewerReportLink link(&viewer);
+  link.PrinterPage.SetPrintAsImage(asImage);
   if (argc == 5)
     for (int i = std::atoi(argv[3]); i <= std::atoi(argv[4]); ++i) link.PagesToPrint.push_back(i);
   QPrinter printer(QPrinter::HighResolution);
