@@ -21,6 +21,8 @@ PACKAGES=(
   libjpeg-turbo-progs
   # looking at the application: a virtual display and screenshots
   xvfb xauth imagemagick
+  # checking the desktop entry (desktop-file-validate)
+  desktop-file-utils
 )
 
 missing=()

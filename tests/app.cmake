@@ -4,7 +4,7 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/*.c
 if(APP_TEST_SOURCES AND TARGET pagelark_viewer)
   find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
   add_executable(test_app ${APP_TEST_SOURCES})
-  target_link_libraries(test_app PRIVATE pagelark_viewer pagelark_testsupport Qt6::Test GTest::gtest)
+  target_link_libraries(test_app PRIVATE pagelark_window pagelark_testsupport Qt6::Test GTest::gtest)
   gtest_discover_tests(test_app PROPERTIES LABELS app ENVIRONMENT QT_QPA_PLATFORM=offscreen
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()
