@@ -31,7 +31,9 @@ kw--TkwRibbonGroup QToolButton:hover { background: #dfeaf8; border-color: #bcd4f
 kw--TkwRibbonGroup QToolButton:pressed { background: #c6dbf4; }
 kw--TkwRibbonGroup QToolButton:checked { background: #cfe2f8; border-color: #7eaee6; }
 kw--TkwRibbonGroup QToolButton:disabled { color: #9aa5b1; }
-kw--TkwRibbonGroup QToolButton::menu-indicator { subcontrol-position: bottom center; subcontrol-origin: padding; bottom: -2px; }
+kw--TkwRibbonGroup QToolButton[ribbonSize="large"]::menu-indicator { subcontrol-position: bottom center; subcontrol-origin: padding; bottom: -2px; }
+kw--TkwRibbonGroup QToolButton[ribbonSize="small"][hasMenu="true"] { padding-right: 14px; }
+kw--TkwRibbonGroup QToolButton[ribbonSize="small"]::menu-indicator { subcontrol-position: center right; subcontrol-origin: padding; right: 2px; }
 )";
 
 }  // namespace
@@ -57,12 +59,16 @@ QToolButton* TkwRibbonGroup::NewButton(QAction* AAction) {
   button->setDefaultAction(AAction);
   button->setAutoRaise(true);
   button->setObjectName(AAction->objectName().isEmpty() ? QString() : "btn" + AAction->objectName());
-  if (AAction->menu()) button->setPopupMode(QToolButton::InstantPopup);
+  if (AAction->menu()) {
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setProperty("hasMenu", true);
+  }
   return button;
 }
 
 QToolButton* TkwRibbonGroup::AddLargeButton(QAction* AAction) {
   QToolButton* button = NewButton(AAction);
+  button->setProperty("ribbonSize", "large");
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setIconSize(QSize(32, 32));
   button->setMinimumWidth(52);
@@ -81,6 +87,7 @@ QToolButton* TkwRibbonGroup::AddSmallButton(QAction* AAction) {
     FSmallCount = 0;
   }
   QToolButton* button = NewButton(AAction);
+  button->setProperty("ribbonSize", "small");
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setIconSize(QSize(16, 16));
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
