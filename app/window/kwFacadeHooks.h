@@ -6,6 +6,7 @@
 // so the commands that need it are disabled instead of pretending to work.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace kw {
@@ -40,8 +41,13 @@ void kwRelaySaveProgress(D& ADocument, std::function<void(int)> ARelay) {
 // Sends the viewer's search progress (page index, percent) to ARelay.
 template <class V>
 bool kwRelaySearchProgress(V& AViewer, std::function<void(int, int)> ARelay) {
-  auto handler = [ARelay = std::move(ARelay)](auto&&, int APageIndex, int APercent) {
-    if (ARelay) ARelay(APageIndex, APercent);
+  // The event names its senders first (the viewer, the document); the page
+  // index and the percentage are its last two arguments.
+  auto handler = [ARelay = std::move(ARelay)](auto&&... AArgs) {
+    constexpr size_t count = sizeof...(AArgs);
+    static_assert(count >= 2, "the search progress carries a page index and a percentage");
+    auto args = std::forward_as_tuple(AArgs...);
+    if (ARelay) ARelay(int(std::get<count - 2>(args)), int(std::get<count - 1>(args)));
   };
   if constexpr (requires { AViewer.OnSearchProgress = handler; }) {
     AViewer.OnSearchProgress = handler;
