@@ -148,6 +148,7 @@ private:
   bool FAbortTextSearch = false;
   int FLockCount = 0;  // the page editors are being set by the window
   int FZoomLock = 0;   // the zoom slider is being set by the window
+  int FSearchProgressDepth = 0;
   int FPrevZoomFactor = 100;
   TfrmProgress* FProgressDialog = nullptr;  // owned; set during a long operation
 };

@@ -294,8 +294,16 @@ void TfrmPDFViewer::ShowSearchProgress(bool AVisible) {
 
 void TfrmPDFViewer::SearchProgress(int, int APercent) {
   pbSearchProgress->setValue(std::clamp(APercent, 0, 100));
-  // Lets the abort button be clicked while the search runs.
-  QCoreApplication::processEvents();
+  // A report that arrives while an earlier one processes events only moves
+  // the bar: the abort is raised by the outer one, after the event loop is
+  // left (an exception must not pass through Qt's event delivery).
+  if (FSearchProgressDepth > 0) return;
+  ++FSearchProgressDepth;
+  {
+    TkwScopeGuard leave([this] { --FSearchProgressDepth; });
+    // Lets the abort button be clicked while the search runs.
+    QCoreApplication::processEvents();
+  }
   if (FAbortTextSearch) {
     FAbortTextSearch = false;
     btnAbortSearch->setEnabled(false);

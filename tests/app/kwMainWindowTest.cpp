@@ -434,6 +434,21 @@ TEST(MainWindow, SearchProgressShowsAndTheAbortButtonStopsTheSearch) {
   EXPECT_FALSE(f.IsAbortTextSearchRequested());  // consumed
   EXPECT_NO_THROW(f.SearchProgress(0, 10));       // a new search runs on
   EXPECT_TRUE(f.btnAbortSearch->isEnabled());
+  // A report arriving while another one lets events through does not raise
+  // inside the event loop; the outer one raises when it is back.
+  bool innerThrew = false;
+  QTimer::singleShot(0, &f, [&] {
+    QTest::mouseClick(f.btnAbortSearch, Qt::LeftButton);
+    try {
+      f.SearchProgress(3, 70);
+    } catch (const EkwPDFAbortException&) {
+      innerThrew = true;
+    }
+  });
+  EXPECT_THROW(f.SearchProgress(3, 60), EkwPDFAbortException);
+  EXPECT_FALSE(innerThrew);
+  f.SearchProgress(0, 10);
+  EXPECT_TRUE(f.btnAbortSearch->isEnabled());
   // Clicked as the search reaches its end: the button stays disabled.
   QTest::mouseClick(f.btnAbortSearch, Qt::LeftButton);
   EXPECT_THROW(f.SearchProgress(2, 100), EkwPDFAbortException);
