@@ -41,7 +41,7 @@ std::vector<uint8_t> TextPages(int APages, const std::vector<int>& ANeedles = {}
       " /MediaBox [0 0 595 842] >>\nendobj\n"
       "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
       "6 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8"
-      " /Length 6 >>\nstream\n\xff\x00\x00\x00\x00\xff\nendstream\nendobj\n" + objects);
+      " /Filter /ASCIIHexDecode /Length @LENGTH >>\nstream\nff00000000ff>\nendstream\nendobj\n" + objects);
 }
 
 struct TShownViewer {
@@ -154,7 +154,7 @@ TEST(ViewerSearch, AfterTheLastMatchTheSearchSaysSoAndThenStartsOver) {
 TEST(ViewerSelection, QuickClicksSelectAWordALineAndThePage) {
   TShownViewer s(TextPages(2));
   TkwPDFViewer& v = s.Viewer;
-  QPoint onText = s.At(0, 140, 706);  // inside "text" of "page text filler words"
+  QPoint onText = s.At(0, 180, 706);  // inside "text" of "page text filler words" (it starts at 160)
   struct TCase {
     int Clicks;
     std::u16string Text;
@@ -180,13 +180,15 @@ TEST(ViewerSelection, QuickClicksSelectAWordALineAndThePage) {
 TEST(ViewerSelection, TheIBeamShowsOverTextOnceItsTextIsRecognized) {
   TShownViewer s(TextPages(2));
   TkwPDFViewer& v = s.Viewer;
-  QPoint onText = s.At(0, 140, 706);
+  QPoint onText = s.At(0, 180, 706);
   ASSERT_TRUE(WaitFor([&] {
     QTest::mouseMove(v.viewport(), onText);
     return v.viewport()->cursor().shape() == Qt::IBeamCursor;
   }));
-  QTest::mouseMove(v.viewport(), s.At(0, 400, 150));
-  EXPECT_NE(v.viewport()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_TRUE(WaitFor([&] {
+    QTest::mouseMove(v.viewport(), s.At(0, 400, 450));  // blank paper
+    return v.viewport()->cursor().shape() != Qt::IBeamCursor;
+  }));
 }
 
 TEST(ViewerSelection, DraggingPastTheBottomScrollsAndSelectsOn) {
@@ -223,7 +225,7 @@ TEST(ViewerSelection, AClickOnAnImageSelectsItAndCopiesItsPicture) {
   EXPECT_FALSE(QApplication::clipboard()->image().isNull());
   // A click on empty paper drops it.
   QTest::qWait(QApplication::doubleClickInterval() + 50);
-  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, s.At(0, 400, 150));
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, s.At(0, 400, 450));
   EXPECT_FALSE(v.HasSelection());
 }
 
@@ -303,6 +305,12 @@ TEST(ViewerLinks, PressedLinksShowTheirModeAndFileLinksGoToTheProgram) {
   v.OnFileLinkClick = [&](TkwPDFViewer&, const std::u16string& AFile, TkwPDFViewerFileLinkKind AKind, bool&) {
     asked.emplace_back(AFile, AKind);
   };
+  // The outline mode inverts the link's border.
+  QPoint edge = s.At(0, 50.5, 725);
+  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, s.At(0, 150, 725));
+  QImage outlined = v.viewport()->grab().toImage();
+  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, s.At(0, 150, 725));
+  EXPECT_LT(std::min({outlined.pixelColor(edge).lightness(), outlined.pixelColor(edge + QPoint(1, 0)).lightness()}), 80);
   struct TCase {
     double X, Y;       // inside the link
     bool Inverted;     // the inside turns dark while pressed
@@ -316,18 +324,11 @@ TEST(ViewerLinks, PressedLinksShowTheirModeAndFileLinksGoToTheProgram) {
     EXPECT_EQ(pressed.lightness() < 80, c.Inverted) << c.X << "," << c.Y;
     EXPECT_GT(released.lightness(), 200);
   }
-  // The outline mode inverts the link's border.
-  QPoint edge = s.At(0, 50.5, 725);
-  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, s.At(0, 150, 725));
-  QImage outlined = v.viewport()->grab().toImage();
-  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, s.At(0, 150, 725));
-  EXPECT_LT(std::min({outlined.pixelColor(edge).lightness(), outlined.pixelColor(edge + QPoint(1, 0)).lightness()}), 80);
-
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].first, u"other.pdf");
-  EXPECT_EQ(asked[0].second, TkwPDFViewerFileLinkKind::flkRemoteGoTo);
-  EXPECT_EQ(asked[1].first, u"tool.sh");
-  EXPECT_EQ(asked[1].second, TkwPDFViewerFileLinkKind::flkLaunch);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[1].first, u"other.pdf");
+  EXPECT_EQ(asked[1].second, TkwPDFViewerFileLinkKind::flkRemoteGoTo);
+  EXPECT_EQ(asked[2].first, u"tool.sh");
+  EXPECT_EQ(asked[2].second, TkwPDFViewerFileLinkKind::flkLaunch);
   EXPECT_EQ(v.CurrentPageIndex(), 1);  // the /H /N link went to page 2
 }
 
