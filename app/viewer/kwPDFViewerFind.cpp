@@ -147,6 +147,14 @@ void TkwPDFViewer::WaitForSearch() {
 void TkwPDFViewer::CancelSearch() {
   if (!FSearching) return;
   FSearchWorker->CancelAll(true);
+  // A result the worker reached just before the cancel is dropped too: a
+  // cancelled search finds nothing.
+  {
+    std::lock_guard guard(FSearchLock);
+    // A search that had not started yet leaves no outcome of its own.
+    if (!FSearchOutcome) FSearchOutcome.emplace();
+    FSearchOutcome->Aborted = true;
+  }
   TakeSearchOutcome();
 }
 
@@ -181,7 +189,7 @@ void TkwPDFViewer::TakeSearchOutcome() {
     // An aborted collection is not reused: the next search starts anew.
     if (outcome->Aborted) FContinuousSearch.reset();
   }
-  if (outcome->Aborted && result.Status != S::tssFound) {
+  if (outcome->Aborted) {
     FLastSearchStatus = S::tssNotFound;
     FSearchPercent = 0;
     if (FSearchInteractive && OnSearchProgress && FDocument) {

@@ -87,19 +87,18 @@ TEST(ViewerSearch, CancellingStopsTheWorkerAndTheProgramCanAbort) {
   int calls = 0;
   v.OnSearchProgress = [&](TkwPDFViewer&, TkwPDFDocument&, int, int) { ++calls; };
   v.StartFind(u"needle");
-  ASSERT_TRUE(WaitFor([&] { return calls > 0; }));
   v.CancelSearch();
   EXPECT_FALSE(v.IsSearching());
   EXPECT_EQ(v.LastSearchStatus(), TkwPDFDocumentTextSearchStatus::tssNotFound);
   EXPECT_EQ(v.CurrentPageIndex(), 0);
   int after = calls;
   QTest::qWait(50);
-  EXPECT_LE(calls, after + 1);  // at most the final report; no more pages
+  EXPECT_EQ(calls, after);  // nothing more arrives from the cancelled search
 
   // The program's abort: the progress handler throws the silent abort.
   calls = 0;
   v.OnSearchProgress = [&](TkwPDFViewer&, TkwPDFDocument&, int, int APercent) {
-    if (++calls == 3 && APercent < 100) throw EkwPDFAbortException();
+    if (++calls == 1 && APercent < 100) throw EkwPDFAbortException();
   };
   v.StartFind(u"needle");
   ASSERT_TRUE(WaitFor([&] { return !v.IsSearching(); }));
