@@ -261,6 +261,7 @@ private:
   bool FSearching = false;
   bool FSearchInteractive = false;
   int FSearchPercent = 0;
+  int FSearchSerial = 0;  // which search the worker's reports belong to
   TkwPDFDocumentTextSearchStatus FLastSearchStatus = TkwPDFDocumentTextSearchStatus::tssNotFound;
   std::unique_ptr<TkwPDFDocumentContinuousTextSearch> FContinuousSearch;
   std::u16string FContinuousText;

@@ -94,14 +94,19 @@ void TkwPDFViewer::StartFind(const std::u16string& AText, bool ABackward, bool A
   }
   FSearching = true;
   FSearchPercent = 0;
+  int serial = ++FSearchSerial;
   emit SearchStateChanged();
   emit StateChanged();
   TkwPDFDocument* document = FDocument;
   int start = std::max(0, FCurrentPageIndex);
-  FSearchWorker->Post([this, document, start, continuous, options, AText](const TkwPDFViewerWorker::TCanceled& ACanceled) {
-    auto progress = [this, ACanceled](int APageIndex, int APercent) {
+  FSearchWorker->Post([this, document, start, continuous, options, AText,
+                       serial](const TkwPDFViewerWorker::TCanceled& ACanceled) {
+    auto progress = [this, ACanceled, serial](int APageIndex, int APercent) {
       if (ACanceled()) throw EkwPDFAbortException();
-      FSearchWorker->Deliver([this, APageIndex, APercent] { SearchProgress(APageIndex, APercent); });
+      FSearchWorker->Deliver([this, APageIndex, APercent, serial] {
+        // Reports of an earlier search still on their way are dropped.
+        if (serial == FSearchSerial) SearchProgress(APageIndex, APercent);
+      });
     };
     TSearchOutcome outcome;
     try {
