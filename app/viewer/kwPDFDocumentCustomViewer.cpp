@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QThread>
 
 #include "app/viewer/kwPDFViewerPageRenderer.h"
 #include "engine/document/kwPDFDocumentExport.h"
@@ -19,6 +20,9 @@ TkwPDFDocumentCustomViewer::TkwPDFDocumentCustomViewer(QWidget* AParent)
   FRenderer->OnCreateRenderWork = [this](int APage, double AFactor) { return CreateRenderWork(APage, AFactor); };
   FRenderer->OnPageChanged = [this](int APage) { viewport()->update(PageRectInViewport(APage).adjusted(-2, -2, 2, 2)); };
   FRenderer->OnReleasePageContents = [this](const std::set<int>& APages) { ReleasePageContents(APages); };
+  // One processor: rendering in the background would only compete with the
+  // user interface, so pages are rendered when painted.
+  FRenderer->SetSynchronous(QThread::idealThreadCount() <= 1);
   viewport()->setAutoFillBackground(false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFrameShape(QFrame::NoFrame);
@@ -133,6 +137,7 @@ void TkwPDFDocumentCustomViewer::ReleasePageContents(const std::set<int>& APages
 }
 
 void TkwPDFDocumentCustomViewer::DrawPage(QPainter& APainter, int AIndex, const QRect& ARect) {
+  if (FRenderer->Synchronous()) FRenderer->RenderNow(AIndex);
   const TkwPDFViewerCacheItem* item = FRenderer->Storage().Best(AIndex);
   if (OnCustomDrawPreRenderPage && !FRenderer->Storage().Current(AIndex)) {
     TkwPDFPreRenderPageInfo info{ARect, AIndex, RenderFactor(AIndex), item ? &item->Bitmap : nullptr};

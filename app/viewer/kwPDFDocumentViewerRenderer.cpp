@@ -37,6 +37,8 @@ void TkwPDFDocumentViewerAsyncRenderer::UpdateWanted(const std::vector<int>& AVi
   for (int page : std::set<int>(FRendering))
     if (!infos.count(page)) FService->CancelPage(page);
   if (AForce) FForceRefresh = true;
+  if (AForce) FFailed.clear();
+  std::erase_if(FFailed, [&infos](int APage) { return !infos.count(APage); });
   for (auto [page, factor] : infos) {
     if (FForceRefresh || !FStorage.HasBitmap(page, factor)) {
       FStorage.Invalidate(page);
@@ -63,6 +65,9 @@ void TkwPDFDocumentViewerAsyncRenderer::TimerTick() {
   FQueue.pop_front();
   if (FStorage.Restore(page, factor)) {
     if (OnPageChanged) OnPageChanged(page);
+  } else if (FSynchronous) {
+    // Rendered when painted.
+    if (OnPageChanged) OnPageChanged(page);
   } else if (OnCreateRenderWork) {
     ++FActiveTaskCount;
     ++FRenderedCount;
@@ -72,6 +77,30 @@ void TkwPDFDocumentViewerAsyncRenderer::TimerTick() {
   }
   FNeedPackDocumentContent = true;
   if (FQueue.empty()) FForceRefresh = false;
+}
+
+bool TkwPDFDocumentViewerAsyncRenderer::RenderNow(int APageIndex) {
+  auto wanted = FStorage.CacheInfos().find(APageIndex);
+  if (!FSynchronous || FStopped || wanted == FStorage.CacheInfos().end() || !OnCreateRenderWork) return false;
+  double factor = wanted->second;
+  if (FStorage.HasBitmap(APageIndex, factor) || FStorage.Restore(APageIndex, factor)) return true;
+  if (FFailed.count(APageIndex)) return false;
+  QImage bitmap;
+  try {
+    bitmap = OnCreateRenderWork(APageIndex, factor)([] { return false; });
+  } catch (...) {
+    // A page that fails to render stays without a bitmap.
+  }
+  ++FRenderedCount;
+  FUsedPages.insert(APageIndex);
+  FNeedPackDocumentContent = true;
+  if (!FTimer.isActive()) FTimer.start();
+  if (bitmap.isNull()) {
+    FFailed.insert(APageIndex);
+    return false;
+  }
+  FStorage.Store(APageIndex, std::move(bitmap), factor);
+  return true;
 }
 
 void TkwPDFDocumentViewerAsyncRenderer::Completed(int APageIndex, const QImage& ABitmap, double AFactor) {
@@ -110,6 +139,7 @@ void TkwPDFDocumentViewerAsyncRenderer::Clear() {
   FStorage.Clear();
   FRendering.clear();
   FUsedPages.clear();
+  FFailed.clear();
   FActiveTaskCount = 0;
   FRenderedCount = 0;
   FNeedPackDocumentContent = false;

@@ -33,6 +33,13 @@ public:
   // Milliseconds the wanted set must stay unchanged before rendering starts
   // (0: at once).
   int RenderDelay = 0;
+  // Synchronous rendering (machines with one processor): no background
+  // tasks; a wanted page is rendered on the spot when it is painted (RenderNow).
+  void SetSynchronous(bool AValue) { FSynchronous = AValue; }
+  bool Synchronous() const { return FSynchronous; }
+  // Synchronous mode: renders a wanted page that has no current bitmap now;
+  // true when it has one afterwards.
+  bool RenderNow(int APageIndex);
 
   // Takes the visible pages (ascending) and the rows they and the prefetch
   // rows cover; with AForce every wanted page is rendered again.
@@ -73,6 +80,8 @@ private:
   bool FStopped = false;
   bool FNeedPackDocumentContent = false;
   bool FForceRefresh = false;
+  bool FSynchronous = false;
+  std::set<int> FFailed;  // synchronous mode: pages that failed at the current factor
 };
 
 }  // namespace kw

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include "app/viewer/kwPDFViewerFindPanel.h"
 #include "app/viewer/kwPDFViewerPasswordDialog.h"
+#include "app/viewer/kwPDFViewerTextCache.h"
+#include "app/viewer/kwPDFViewerWorker.h"
 #include "engine/base/kwScopeGuard.h"
 
 namespace kw {
@@ -22,6 +27,17 @@ TkwPDFViewer::TkwPDFViewer(QWidget* AParent) : TkwPDFDocumentCustomViewer(AParen
   viewport()->setMouseTracking(true);  // the hand cursor over links
   FZoomTimer.setSingleShot(true);
   connect(&FZoomTimer, &QTimer::timeout, this, &TkwPDFViewer::ZoomPaused);
+  FAutoScrollTimer.setInterval(30);
+  connect(&FAutoScrollTimer, &QTimer::timeout, this, &TkwPDFViewer::AutoScroll);
+  FSearchWorker = new TkwPDFViewerWorker(this);
+  FTextCache = new TkwPDFViewerTextCache(this);
+  // A page's text arrived: highlights and selection on it can be painted, and
+  // the pointer over it may stand on text.
+  connect(FTextCache, &TkwPDFViewerTextCache::Ready, this, [this](int APage) {
+    if ((FHighlights || FSelection) && PageRectInViewport(APage).intersects(viewport()->rect())) viewport()->update();
+    QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->rect().contains(at) && !FSelecting && !FDragging) UpdateTextCursor(at);
+  });
   FRepairNotice = new QLabel(viewport());
   FRepairNotice->setObjectName("RepairNotice");
   FRepairNotice->setText(tr("此文档已损坏, 打开时已修复.") + " <a href=\"close\">×</a>");
@@ -36,6 +52,7 @@ TkwPDFViewer::TkwPDFViewer(QWidget* AParent) : TkwPDFDocumentCustomViewer(AParen
 TkwPDFViewer::~TkwPDFViewer() {
   // Views over the document (the thumbnails) let go of it before it is freed.
   OnDocumentUnloaded = nullptr;
+  OnSearchProgress = nullptr;
   Clear();
 }
 
@@ -50,14 +67,19 @@ void TkwPDFViewer::LoadFromStream(TkwBytes AData) {
 }
 
 void TkwPDFViewer::Load(const std::function<void(TkwPDFDocument&)>& ALoad) {
+  // While loading (a password may be asked meanwhile) the view shows a frozen
+  // picture of what it showed before.
+  if (isVisible() && FDocument) FLockedImage = viewport()->grab();
   FLoading = true;
-  TkwScopeGuard loading([this] { FLoading = false; });
+  TkwScopeGuard loading([this] {
+    FLoading = false;
+    FLockedImage = QPixmap();
+    viewport()->update();
+  });
   Clear();
   auto document = std::make_unique<TkwPDFDocument>();
   document->PasswordAttemptsLimit = PasswordAttemptsLimit;
   document->OnGetPassword = [this](TkwPDFDocument&, std::u16string& APassword) { return AskPassword(APassword); };
-  setUpdatesEnabled(false);
-  TkwScopeGuard updates([this] { setUpdatesEnabled(true); });
   ALoad(*document);  // an error leaves the viewer empty (it was cleared above)
   document->OnGetPassword = nullptr;
   FOwnedDocument = std::move(document);
@@ -81,6 +103,7 @@ void TkwPDFViewer::DocumentLoaded() {
   {
     TkwScopeGuard unlock([this] { --FUpdateLock; });
     SetDocument(FOwnedDocument.get());
+    FTextCache->SetDocument(FOwnedDocument.get());
     SetScrollPosition({0, 0});
     SetCurrentPageIndex(0);
     // A page narrower than the widest one starts centred in the view.
@@ -90,6 +113,7 @@ void TkwPDFViewer::DocumentLoaded() {
   ShowRepairNotice();
   RunOpenAction();
   ClearViewStateHistory();
+  if (OptionsFindPanel.DisplayMode == TkwPDFViewerFindPanelDisplayMode::fpdmAlways) SetFindPanelVisible(true);
   emit StateChanged();
   emit DocumentOpened();
   if (OnDocumentLoaded) OnDocumentLoaded(*this, *FOwnedDocument, FOwnedDocument->LoadInfo());
@@ -101,6 +125,12 @@ void TkwPDFViewer::Clear() {
   FClearing = true;
   TkwScopeGuard clearing([this] { FClearing = false; });
   FZoomTimer.stop();
+  FAutoScrollTimer.stop();
+  // A running search stops first (the worker reads the document).
+  CancelSearch();
+  FContinuousSearch.reset();
+  FHighlights = nullptr;
+  FTextCache->SetDocument(nullptr);
   FRenderer->Start();
   if (had) emit DocumentClosing();
   SetDocument(nullptr);  // cancels rendering and waits for the running task
@@ -114,8 +144,14 @@ void TkwPDFViewer::Clear() {
   FLinks.Clear();
   FFound.clear();
   FSelection = nullptr;
+  FImageSelection = nullptr;
   FSelecting = false;
-  if (FFindPanel) FFindPanel->hide();
+  FOverText = false;
+  if (FFindPanel && FFindPanel->isVisible() &&
+      OptionsFindPanel.DisplayMode != TkwPDFViewerFindPanelDisplayMode::fpdmNever) {
+    FFindPanel->hide();
+    if (OnHideFindPanel) OnHideFindPanel(*this);
+  }
   FPressedLink = nullptr;
   FOverLink = false;
   UpdateCursor();
@@ -139,6 +175,17 @@ void TkwPDFViewer::ShowRepairNotice() {
   FRepairNotice->adjustSize();
   FRepairNotice->move(viewport()->width() - FRepairNotice->width() - 12, 8);
   FRepairNotice->show();
+}
+
+void TkwPDFViewer::paintEvent(QPaintEvent* AEvent) {
+  if (FLoading && !FLockedImage.isNull()) {
+    QPainter painter(viewport());
+    painter.fillRect(AEvent->rect(), palette().color(QPalette::Dark));
+    painter.drawPixmap(0, 0, FLockedImage);
+    painter.fillRect(viewport()->rect(), QColor(255, 255, 255, 60));  // dimmed: not live
+    return;
+  }
+  TkwPDFDocumentCustomViewer::paintEvent(AEvent);
 }
 
 void TkwPDFViewer::resizeEvent(QResizeEvent* AEvent) {
@@ -390,6 +437,7 @@ void TkwPDFViewer::SetHandTool(bool AValue) {
 
 void TkwPDFViewer::UpdateCursor() {
   if (FHandTool) viewport()->setCursor(FDragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+  else if (FOverText) viewport()->setCursor(Qt::IBeamCursor);
   else viewport()->unsetCursor();
 }
 
@@ -447,14 +495,22 @@ void TkwPDFViewer::mousePressEvent(QMouseEvent* AEvent) {
   }
   FPressedLink = nullptr;
   if (AEvent->button() == Qt::LeftButton && FDocument) {
-    if (TkwPDFLinkAnnotation* link = LinkAt(AEvent->position().toPoint())) {
+    QPoint at = AEvent->position().toPoint();
+    if (TkwPDFLinkAnnotation* link = LinkAt(at)) {
+      // Shown pressed (its highlighting mode) until the button is let go.
       FPressedLink = TkwPDFAnnotationRef(link);
+      FPressedLinkPage = FLayout.PageAt(at + ScrollPosition());
+      FLinkPressedShown = true;
+      viewport()->update();
       AEvent->accept();
       return;
     }
-    // The select tool: a new selection starts where the button went down.
-    ClearSelection();
-    FSelecting = TextPositionAt(AEvent->position().toPoint(), FSelectionStart);
+    // The select tool: quick clicks select a word, a line, the page; a
+    // single one starts a drag selection (or selects an image).
+    int count = FClicks.Click(QDateTime::currentMSecsSinceEpoch(), int(AEvent->button()),
+                              TkwPointF{float(at.x()), float(at.y())}, QApplication::doubleClickInterval());
+    FLastMousePoint = at;
+    SelectClicked(at, count);
     AEvent->accept();
     return;
   }
@@ -475,11 +531,27 @@ void TkwPDFViewer::mouseMoveEvent(QMouseEvent* AEvent) {
     return;
   }
   if (FSelecting && (AEvent->buttons() & Qt::LeftButton)) {
-    SelectTo(AEvent->position().toPoint());
+    FLastMousePoint = AEvent->position().toPoint();
+    SelectTo(FLastMousePoint);
+    // Past the view's edges the view scrolls on while the button is held.
+    QRect band = viewport()->rect().adjusted(24, 24, -24, -24);
+    if (!band.contains(FLastMousePoint) && !FAutoScrollTimer.isActive()) FAutoScrollTimer.start();
     AEvent->accept();
     return;
   }
-  if (FDocument) UpdateLinkCursor(AEvent->position().toPoint());
+  if (FPressedLink) {
+    bool over = LinkAt(AEvent->position().toPoint(), false) == FPressedLink.get();
+    if (over != FLinkPressedShown) {
+      FLinkPressedShown = over;
+      viewport()->update();
+    }
+    AEvent->accept();
+    return;
+  }
+  if (FDocument) {
+    UpdateLinkCursor(AEvent->position().toPoint());
+    UpdateTextCursor(AEvent->position().toPoint());
+  }
   TkwPDFDocumentCustomViewer::mouseMoveEvent(AEvent);
 }
 
@@ -493,6 +565,7 @@ void TkwPDFViewer::mouseReleaseEvent(QMouseEvent* AEvent) {
   }
   if (FSelecting && AEvent->button() == Qt::LeftButton) {
     FSelecting = false;
+    FAutoScrollTimer.stop();
     AEvent->accept();
     return;
   }
@@ -500,6 +573,8 @@ void TkwPDFViewer::mouseReleaseEvent(QMouseEvent* AEvent) {
     // A link is followed when the button is let go over the link it went down on.
     TkwPDFAnnotationRef pressed = std::move(FPressedLink);
     FPressedLink = nullptr;
+    FLinkPressedShown = false;
+    viewport()->update();
     if (LinkAt(AEvent->position().toPoint()) == pressed.get())
       ExecuteOperation(static_cast<TkwPDFLinkAnnotation*>(pressed.get())->InteractiveOperation());
     AEvent->accept();

@@ -5,15 +5,18 @@
 // viewer commands (kwPDFViewerActions) read and change.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include <QPixmap>
 #include <QPolygonF>
 #include <QTimer>
 
 #include "app/viewer/kwPDFDocumentCustomViewer.h"
 #include "app/viewer/kwPDFViewerPageLinks.h"
 #include "engine/text/kwPDFSelection.h"
+#include "engine/text/kwPDFTextHitTest.h"
 #include "engine/text/kwPDFTextSearch.h"
 #include "app/viewer/kwPDFViewerTypes.h"
 #include "app/viewer/kwPDFViewerViewStateHistory.h"
@@ -23,6 +26,12 @@ class QLabel;
 namespace kw {
 
 class TkwPDFViewerFindPanel;
+class TkwPDFViewerTextCache;
+class TkwPDFViewerWorker;
+
+// What a link to another file asks: to show a place in another PDF file, or
+// to launch a file.
+enum class TkwPDFViewerFileLinkKind { flkRemoteGoTo, flkLaunch };
 
 class TkwPDFViewer : public TkwPDFDocumentCustomViewer {
   Q_OBJECT
@@ -82,17 +91,36 @@ public:
 
   // The find panel and the text selection (the document's recognized text).
   bool IsTextSearchAvailable() const { return true; }
-  // Text selection: a drag with the select tool, Select All, copy (Ctrl+C).
+  // Selection with the select tool: a drag selects text; two quick clicks a
+  // word, three its line, four the page; a click on an image selects the
+  // image. Select All; copy (Ctrl+C) puts the text or the picture on the clipboard.
   void SelectAll();
   void ClearSelection();
-  bool HasSelection() const { return FSelection != nullptr; }
+  bool HasSelection() const { return FSelection != nullptr || FImageSelection != nullptr; }
   std::u16string SelectedText() const;
+  const TkwPDFImageSelection* ImageSelection() const { return FImageSelection.get(); }
+  // The selected image as the page shows it (null without an image selection).
+  QImage SelectedImage() const;
   void CopyToClipboard();
   bool IsFindPanelVisible() const;
   void SetFindPanelVisible(bool AValue);
-  // Finds the next (or previous) match from the current page on, with the
-  // find options, wrapping round; highlights it and scrolls it into view.
+  // Starts a search for the next (or previous) match from the current page on
+  // with the find options, on a worker thread: OnSearchProgress reports each
+  // page; when it ends the match is highlighted and scrolled into view. With
+  // AInteractive a search without a (further) match says so in a message box
+  // (ShowSearchMessages). A search still running is cancelled first.
+  void StartFind(const std::u16string& AText, bool ABackward = false, bool AInteractive = false);
+  // The same, waiting for the result.
   TkwPDFDocumentTextSearchStatus FindText(const std::u16string& AText, bool ABackward = false);
+  // Stops a running search (waiting for the worker); nothing is found.
+  void CancelSearch();
+  void WaitForSearch();
+  bool IsSearching() const { return FSearching; }
+  int SearchPercent() const { return FSearchPercent; }
+  TkwPDFDocumentTextSearchStatus LastSearchStatus() const { return FLastSearchStatus; }
+  // Every match highlighted by a search with HighlightSearchResults (nullptr otherwise).
+  const TkwPDFTextHighlight* SearchHighlights() const { return FHighlights.get(); }
+  bool ShowSearchMessages = true;
   bool IsLoading() const { return FLoading; }
 
   TkwPDFViewerOptionsBehavior OptionsBehavior;
@@ -116,6 +144,15 @@ public:
   // A link to a URI was clicked. The viewer opens nothing itself: the
   // program asks the user and opens it (AHandled tells that it was dealt with).
   std::function<void(TkwPDFViewer&, const std::u16string&, bool&)> OnHyperlinkClick;
+  // A link to another file was clicked (the file name as the document gives
+  // it). As with URIs the viewer opens and runs nothing: the program asks.
+  std::function<void(TkwPDFViewer&, const std::u16string&, TkwPDFViewerFileLinkKind, bool&)> OnFileLinkClick;
+  // Each page a search has passed (page index, percent); 100 when it ends.
+  // Throwing EkwPDFAbortException from it stops the search quietly.
+  std::function<void(TkwPDFViewer&, TkwPDFDocument&, int, int)> OnSearchProgress;
+  std::function<void(TkwPDFViewer&)> OnShowFindPanel;
+  std::function<void(TkwPDFViewer&)> OnHideFindPanel;
+  std::function<void(TkwPDFViewer&)> OnSelectionChanged;
 
 signals:
   // Anything the commands show changed (document, page, zoom, rotation, tools, history).
@@ -124,6 +161,8 @@ signals:
   void DocumentClosing();
   // A document was loaded and is shown.
   void DocumentOpened();
+  // A search started, progressed or ended.
+  void SearchStateChanged();
 
 protected:
   std::vector<QSizeF> PageSizes() const override;
@@ -137,6 +176,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* AEvent) override;
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
 
 private:
   void Load(const std::function<void(TkwPDFDocument&)>& ALoad);
@@ -160,8 +200,30 @@ private:
   };
   QRectF MatchInViewport(const TFoundRect& AMatch) const;
   bool TextPositionAt(QPoint APoint, TkwPDFTextPosition& APosition);
+  // The page under a viewport point and the point in its text's space.
+  bool TextPointAt(QPoint APoint, int& APageIndex, TkwPointF& ATextPoint) const;
   void SelectTo(QPoint APoint);
+  void SelectClicked(QPoint APoint, int ACount);
+  void SetTextSelection(TkwPDFPageTextRanges ARanges);
+  void SelectionChanged();
   void DrawSelection(QPainter& APainter);
+  void DrawHighlights(QPainter& APainter);
+  void DrawLinkFeedback(QPainter& APainter);
+  void UpdateTextCursor(QPoint APoint);
+  void AutoScroll();
+  // Search on the worker and its end on the user-interface thread.
+  struct TSearchOutcome {
+    TkwPDFDocumentTextSearchResult Result;
+    std::unique_ptr<TkwPDFDocumentContinuousTextSearch> Continuous;
+    std::string Error;
+    bool Aborted = false;
+  };
+  TkwPDFDocumentTextSearchOptions SearchOptions(bool ABackward) const;
+  void SearchProgress(int APageIndex, int APercent);
+  void TakeSearchOutcome();
+  void SearchEnded(const TkwPDFDocumentTextSearchResult& AResult, bool AReport);
+  void ShowMatch(const TkwPDFPageTextRange& ARange);
+  void ClearSearchHighlights();
 
   std::unique_ptr<TkwPDFDocument> FOwnedDocument;
   TkwPDFViewerViewStateHistory FHistory;
@@ -178,12 +240,35 @@ private:
   QPoint FDragStart, FDragScroll;
   TkwPDFViewerPageLinks FLinks;
   TkwPDFAnnotationRef FPressedLink;
+  int FPressedLinkPage = -1;
+  bool FLinkPressedShown = false;  // the pointer is over the pressed link
   bool FOverLink = false;
   TkwPDFViewerFindPanel* FFindPanel = nullptr;
   std::vector<TFoundRect> FFound;
   TkwPDFTextSelectionRef FSelection;
+  TkwPDFRef<TkwPDFImageSelection> FImageSelection;
   TkwPDFTextPosition FSelectionStart;
   bool FSelecting = false;
+  TkwPDFViewerClickController FClicks;
+  QPoint FLastMousePoint;
+  QTimer FAutoScrollTimer;
+  bool FOverText = false;
+  TkwPDFViewerTextCache* FTextCache = nullptr;
+  // Search.
+  TkwPDFViewerWorker* FSearchWorker = nullptr;
+  std::mutex FSearchLock;
+  std::optional<TSearchOutcome> FSearchOutcome;  // guarded by FSearchLock
+  bool FSearching = false;
+  bool FSearchInteractive = false;
+  int FSearchPercent = 0;
+  int FSearchSerial = 0;  // which search the worker's reports belong to
+  TkwPDFDocumentTextSearchStatus FLastSearchStatus = TkwPDFDocumentTextSearchStatus::tssNotFound;
+  std::unique_ptr<TkwPDFDocumentContinuousTextSearch> FContinuousSearch;
+  std::u16string FContinuousText;
+  TkwPDFDocumentTextSearchOptions FContinuousOptions;
+  TkwPDFRef<TkwPDFTextHighlight> FHighlights;
+  // While loading: the picture of the view before, shown frozen.
+  QPixmap FLockedImage;
 };
 
 }  // namespace kw

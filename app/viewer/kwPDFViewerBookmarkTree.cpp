@@ -5,6 +5,7 @@
 #include <QHeaderView>
 
 #include "app/viewer/kwPDFViewer.h"
+#include "engine/base/kwScopeGuard.h"
 #include "engine/model/kwPDFCatalog.h"
 
 namespace kw {
@@ -32,17 +33,25 @@ TkwPDFViewerBookmarkTree::TkwPDFViewerBookmarkTree(TkwPDFViewer* AViewer, QWidge
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* AItem) { Activate(AItem); });
   connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* AItem) { Activate(AItem); });
   connect(AViewer, &TkwPDFViewer::DocumentOpened, this, &TkwPDFViewerBookmarkTree::Reload);
-  connect(AViewer, &TkwPDFViewer::DocumentClosing, this, &QTreeWidget::clear);
+  connect(AViewer, &TkwPDFViewer::DocumentClosing, this, [this] {
+    FItemPages.clear();
+    clear();
+  });
+  connect(AViewer, &TkwPDFViewer::StateChanged, this, &TkwPDFViewerBookmarkTree::FollowPage);
   Reload();
 }
 
 void TkwPDFViewerBookmarkTree::Reload() {
+  FItemPages.clear();
+  FPagesKnown = false;
+  FFollowedPage = -1;
   clear();
   TkwPDFDocument* document = FViewer->Document();
   if (!document || !FViewer->IsDocumentLoaded()) return;
   int count = 0;
   try {
     AddItems(nullptr, document->Catalog().Bookmarks(), 0, count);
+    FollowPage();
   } catch (const EkwPDFError& e) {
     document->Warnings().Add("Bookmarks unreadable", e);
   }
@@ -63,7 +72,9 @@ void TkwPDFViewerBookmarkTree::AddItems(QTreeWidgetItem* AParent, TkwPDFBookmark
       item->setFont(0, f);
     }
     if (QColor c = ItemColor(b->Color()); c.isValid() && c != Qt::black) item->setForeground(0, c);
+    FItemPages.emplace_back(item, -1);
     AddItems(item, b->Children(), ADepth + 1, ACount);
+    if (b->Expanded()) item->setExpanded(true);
   }
 }
 
@@ -71,10 +82,52 @@ void TkwPDFViewerBookmarkTree::Activate(QTreeWidgetItem* AItem) {
   if (!AItem || !FViewer->IsDocumentLoaded()) return;
   auto* bookmark = static_cast<TkwPDFBookmark*>(AItem->data(0, Qt::UserRole).value<void*>());
   if (!bookmark) return;
+  FActivating = true;
+  TkwScopeGuard done([this] { FActivating = false; });
   try {
     FViewer->ExecuteOperation(bookmark->GetOperation());
   } catch (const EkwPDFError& e) {
     FViewer->Document()->Warnings().Add("Bookmark unreadable", e);
+  }
+}
+
+void TkwPDFViewerBookmarkTree::FollowPage() {
+  if (FActivating || FItemPages.empty() || !FViewer->IsDocumentLoaded()) return;
+  int current = FViewer->CurrentPageIndex();
+  if (current == FFollowedPage) return;
+  FFollowedPage = current;
+  if (!FPagesKnown) {
+    // The pages the bookmarks lead to, resolved once on first need.
+    FPagesKnown = true;
+    for (auto& [item, page] : FItemPages) {
+      auto* bookmark = static_cast<TkwPDFBookmark*>(item->data(0, Qt::UserRole).value<void*>());
+      try {
+        const TkwPDFInteractiveOperation& operation = bookmark->GetOperation();
+        if (operation.FDestination) page = operation.FDestination->PageIndex();
+      } catch (const EkwPDFError&) {
+        page = -1;
+      }
+    }
+  }
+  QTreeWidgetItem* found = nullptr;
+  int foundPage = -1;
+  for (const auto& [item, page] : FItemPages)
+    if (page >= 0 && page <= current && page >= foundPage) {
+      found = item;
+      foundPage = page;
+    }
+  // Inside a closed branch the nearest shown ancestor stands for it.
+  for (QTreeWidgetItem* p = found ? found->parent() : nullptr; p; p = p->parent())
+    if (!p->isExpanded()) found = p;
+  if (!found) {
+    clearSelection();
+    return;
+  }
+  if (currentItem() != found) {
+    blockSignals(true);
+    setCurrentItem(found);
+    blockSignals(false);
+    scrollToItem(found);
   }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// The find panel over the viewer: the text, next/previous, the case and
-// whole-word options; a search that finds nothing says so.
+// The find panel over the viewer: the text, next/previous, the case,
+// whole-word and highlight-all options; while a search runs it shows how far
+// it got and offers to stop it; a search that finds nothing says so.
 #include <QFrame>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace kw {
 
@@ -16,6 +18,7 @@ class TkwPDFViewerFindPanel : public QFrame {
 public:
   explicit TkwPDFViewerFindPanel(TkwPDFViewer* AViewer);
   QLineEdit* Edit() const { return FEdit; }
+  QToolButton* StopButton() const { return FStop; }
   // Searches on in the given direction with the panel's text and options.
   void Find(bool ABackward);
 
@@ -23,11 +26,15 @@ protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+  void UpdateState();
+
   TkwPDFViewer* FViewer;
   QLineEdit* FEdit;
   QCheckBox* FCase;
   QCheckBox* FWholeWords;
+  QCheckBox* FHighlightAll;
   QLabel* FStatus;
+  QToolButton* FStop;
 };
 
 }  // namespace kw

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
 #include <QScrollBar>
 
 #include "app/viewer/kwPDFViewer.h"
@@ -31,6 +32,15 @@ public:
     if (!FAllowURI || AURI.empty() || !FViewer.OnHyperlinkClick) return;
     bool handled = false;
     FViewer.OnHyperlinkClick(FViewer, QString::fromUtf8(AURI.data(), qsizetype(AURI.size())).toStdU16String(), handled);
+  }
+  void OpenFile(const std::string& AFileName, bool ALaunch) override {
+    // Only for a user's click, like URIs: the document's own opening action
+    // never reaches the program with a file to open.
+    if (!FAllowURI || AFileName.empty() || !FViewer.OnFileLinkClick) return;
+    bool handled = false;
+    FViewer.OnFileLinkClick(FViewer, QString::fromUtf8(AFileName.data(), qsizetype(AFileName.size())).toStdU16String(),
+                            ALaunch ? TkwPDFViewerFileLinkKind::flkLaunch : TkwPDFViewerFileLinkKind::flkRemoteGoTo,
+                            handled);
   }
 
 private:
@@ -186,6 +196,41 @@ void TkwPDFViewer::UpdateLinkCursor(QPoint APoint) {
   }
   QString hint = link ? QString::fromStdString(link->Hint()) : QString();
   if (viewport()->toolTip() != hint) viewport()->setToolTip(hint);
+}
+
+void TkwPDFViewer::DrawLinkFeedback(QPainter& APainter) {
+  auto* link = static_cast<TkwPDFLinkAnnotation*>(FPressedLink.get());
+  if (!link || !FLinkPressedShown || !FDocument) return;
+  int index = FPressedLinkPage;
+  if (index < 0 || index >= PageCount()) return;
+  TkwRectF b = link->Bounds();
+  QRectF r = QRectF(PageToViewport(index, b.Left, b.Top), PageToViewport(index, b.Right, b.Bottom)).normalized();
+  APainter.save();
+  APainter.setBrush(Qt::NoBrush);
+  switch (link->HighlightingMode()) {
+    case TkwPDFAnnotationHighlightingMode::ahmNone: break;
+    case TkwPDFAnnotationHighlightingMode::ahmOutline:
+      // The border inverted.
+      APainter.setCompositionMode(QPainter::CompositionMode_Difference);
+      APainter.setPen(QPen(Qt::white, 2));
+      APainter.drawRect(r.adjusted(1, 1, -1, -1));
+      break;
+    case TkwPDFAnnotationHighlightingMode::ahmPush:
+      // Pressed in: shade along the top and left, the contents nudged down.
+      APainter.setPen(Qt::NoPen);
+      APainter.setBrush(QColor(0, 0, 0, 40));
+      APainter.drawRect(r);
+      APainter.setPen(QPen(QColor(0, 0, 0, 120), 2));
+      APainter.drawLine(r.topLeft() + QPointF(1, 1), r.topRight() + QPointF(-1, 1));
+      APainter.drawLine(r.topLeft() + QPointF(1, 1), r.bottomLeft() + QPointF(1, -1));
+      break;
+    default:
+      // Invert (and toggle, which links do not have): the contents inverted.
+      APainter.setCompositionMode(QPainter::CompositionMode_Difference);
+      APainter.fillRect(r, Qt::white);
+      break;
+  }
+  APainter.restore();
 }
 
 }  // namespace kw

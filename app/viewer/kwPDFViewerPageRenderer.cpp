@@ -44,6 +44,10 @@ inline QRgb InvertLightness(QRgb APixel) {
 
 }  // namespace
 
+QImage kwRenderViewerPageImages(TkwPDFPage& APage, double AScale, QSize ASize, const std::function<bool()>& ACanceled) {
+  return RenderImagesOnly(APage, AScale, TkwPDFRotationAngle::ra0, ASize, ACanceled);
+}
+
 void kwApplyDarkMode(QImage& APage, const QImage& AImages) {
   if (APage.isNull()) return;
   if (APage.format() != QImage::Format_ARGB32_Premultiplied && APage.format() != QImage::Format_RGB32)

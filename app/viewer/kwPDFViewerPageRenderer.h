@@ -25,6 +25,10 @@ struct TkwPDFViewerRenderRequest {
 QImage kwRenderViewerPage(TkwPDFDocument& ADocument, const TkwPDFViewerRenderRequest& ARequest,
                           const std::function<bool()>& ACanceled);
 
+// The page's images only, on a transparent background, at AScale device
+// pixels per point into an image of ASize (the page's rotation applied).
+QImage kwRenderViewerPageImages(TkwPDFPage& APage, double AScale, QSize ASize, const std::function<bool()>& ACanceled);
+
 // Dark reading mode: inverts the lightness of every pixel where AImages is
 // transparent and keeps the hue; pixels covered by AImages (images only, on
 // a transparent background, same size) keep their colours.

@@ -241,6 +241,16 @@ std::string TkwPDFLinkAnnotation::Hint() {
   return uri ? uri->URI() : std::string();
 }
 
+void TkwPDFLinkAnnotation::DoRead(TkwPDFDictionary* ADictionary) {
+  TkwPDFActionAnnotation::DoRead(ADictionary);
+  if (!ADictionary) return;
+  std::string h = ADictionary->GetName("H");
+  FHighlightingMode = h == "N"   ? TkwPDFAnnotationHighlightingMode::ahmNone
+                      : h == "O" ? TkwPDFAnnotationHighlightingMode::ahmOutline
+                      : h == "P" ? TkwPDFAnnotationHighlightingMode::ahmPush
+                                 : TkwPDFAnnotationHighlightingMode::ahmInvert;
+}
+
 // ---- widgets -----------------------------------------------------------------------------
 
 void TkwPDFWidgetAnnotation::DoRead(TkwPDFDictionary* ADictionary) {

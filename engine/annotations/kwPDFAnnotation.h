@@ -113,6 +113,8 @@ protected:
   bool FOperationMade = false;
 };
 
+enum class TkwPDFAnnotationHighlightingMode { ahmNone, ahmInvert, ahmOutline, ahmPush, ahmToggle };
+
 class TkwPDFLinkAnnotation : public TkwPDFActionAnnotation {
 public:
   using TkwPDFActionAnnotation::TkwPDFActionAnnotation;
@@ -121,9 +123,13 @@ public:
   TkwRectF Bounds();
   // The URI of a URI action, else empty: the viewer shows it over the link.
   std::string Hint();
-};
+  // How the link shows that it is pressed ("H"; invert when absent).
+  TkwPDFAnnotationHighlightingMode HighlightingMode() const { return FHighlightingMode; }
 
-enum class TkwPDFAnnotationHighlightingMode { ahmNone, ahmInvert, ahmOutline, ahmPush, ahmToggle };
+protected:
+  void DoRead(TkwPDFDictionary* ADictionary) override;
+  TkwPDFAnnotationHighlightingMode FHighlightingMode = TkwPDFAnnotationHighlightingMode::ahmInvert;
+};
 
 class TkwPDFWidgetAnnotation : public TkwPDFActionAnnotation {
 public:

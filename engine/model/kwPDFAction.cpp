@@ -190,6 +190,14 @@ void TkwPDFURIAction::Execute(IkwPDFInteractivityController& AController) {
   if (!FURI.empty()) AController.OpenURI(FURI);
 }
 
+void TkwPDFRemoteGoToAction::Execute(IkwPDFInteractivityController& AController) {
+  if (!FFileName.empty()) AController.OpenFile(FFileName, false);
+}
+
+void TkwPDFLaunchAction::Execute(IkwPDFInteractivityController& AController) {
+  if (!FFileName.empty()) AController.OpenFile(FFileName, true);
+}
+
 void TkwPDFNamedAction::DoRead(TkwPDFDictionary* ADictionary) {
   TkwPDFCustomAction::DoRead(ADictionary);
   FActionName = ADictionary->GetName("N");

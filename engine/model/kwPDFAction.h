@@ -25,6 +25,9 @@ public:
   virtual void GoToPreviousPage() = 0;
   virtual void OpenURI(const std::string& AURI) = 0;
   virtual void ShowTarget(const TkwPDFTarget& ATarget) = 0;
+  // A link to another file: a place in another PDF file, or a file to launch.
+  // Nothing is opened here; a viewer asks its user (the default ignores it).
+  virtual void OpenFile(const std::string& /*AFileName*/, bool /*ALaunch*/) {}
 };
 
 class TkwPDFCustomAction : public TkwPDFObject {
@@ -84,6 +87,8 @@ public:
   const std::string& FileName() const { return FFileName; }
   // Whether "NewWindow" asks for a new window.
   bool NewWindow() const { return FNewWindow; }
+  // Hands the file name to the controller, which asks the user first.
+  void Execute(IkwPDFInteractivityController& AController) override;
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
@@ -123,6 +128,8 @@ public:
   using TkwPDFCustomAction::TkwPDFCustomAction;
   std::string GetTypeName() const override { return "Launch"; }
   const std::string& FileName() const { return FFileName; }
+  // Hands the file name to the controller, which asks the user first.
+  void Execute(IkwPDFInteractivityController& AController) override;
 
 protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;

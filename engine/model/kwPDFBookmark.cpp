@@ -34,6 +34,7 @@ void TkwPDFBookmarkList::ReadFrom(const TkwPDFOutlineItem& AItem) {
     bookmark->FColor = outline->Color();
     bookmark->FIsBold = outline->IsBold();
     bookmark->FIsItalic = outline->IsItalic();
+    bookmark->FExpanded = outline->HasChildren() && !outline->Closed();
     bookmark->FAction = outline->Action();
     bookmark->FDestinationInfo = outline->Destination();
     bookmark->FParent = FParent;

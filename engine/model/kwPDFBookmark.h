@@ -45,6 +45,9 @@ public:
   const std::vector<double>& Color() const { return FColor; }
   bool IsBold() const { return FIsBold; }
   bool IsItalic() const { return FIsItalic; }
+  // Shown with its children open (the outline item's positive "Count").
+  bool Expanded() const { return FExpanded; }
+  void SetExpanded(bool AValue) { FExpanded = AValue; }
   TkwPDFCustomAction* Action() const { return FAction.get(); }
   void SetAction(TkwPDFCustomAction* AAction);
   TkwPDFDestinationInfo* Destination() const { return FDestinationInfo.get(); }
@@ -63,6 +66,7 @@ private:
   std::u16string FTitle;
   std::vector<double> FColor;
   bool FIsBold = false, FIsItalic = false;
+  bool FExpanded = false;
   TkwPDFActionRef FAction;
   TkwPDFDestinationInfoRef FDestinationInfo;
   TkwPDFRef<TkwPDFBookmarkList> FChildren;

@@ -60,10 +60,12 @@ TEST(ViewerFind, FindMovesToTheMatchAndWrapsWithTheCaseOption) {
   QColor c = shot.pixelColor(v.PageToViewport(2, 150, 104).toPoint());
   EXPECT_GT(c.red(), c.blue() + 40) << c.name().toStdString();
 
-  // With case only page 3 matches, found again after wrapping round.
+  // With case only page 3 matches; after it the search says there is no
+  // further match, then finds it again from the start.
   v.OptionsFindPanel.CaseSensitive = true;
   EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
   EXPECT_EQ(v.CurrentPageIndex(), 2);
+  EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFinished);
   EXPECT_EQ(v.FindText(u"needle"), TkwPDFDocumentTextSearchStatus::tssFound);
   EXPECT_EQ(v.CurrentPageIndex(), 2);
   EXPECT_EQ(v.FindText(u"absent"), TkwPDFDocumentTextSearchStatus::tssNotFound);

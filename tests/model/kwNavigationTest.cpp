@@ -78,6 +78,9 @@ struct TRecorder : IkwPDFInteractivityController {
   void GoToPreviousPage() override { Calls.push_back("prev"); }
   void OpenURI(const std::string& AURI) override { Calls.push_back("uri " + AURI); }
   void ShowTarget(const TkwPDFTarget& ATarget) override { Calls.push_back("page " + std::to_string(ATarget.FPageIndex)); }
+  void OpenFile(const std::string& AFileName, bool ALaunch) override {
+    Calls.push_back((ALaunch ? "launch " : "file ") + AFileName);
+  }
 };
 
 }  // namespace
@@ -163,10 +166,11 @@ TEST(Actions, KindsNextChainsAndSafety) {
   EXPECT_EQ(run("nextTwo"), (std::vector<std::string>{"first", "prev", "uri x:y"}));
   // A chain that returns to itself runs each action once.
   EXPECT_EQ(run("loop"), (std::vector<std::string>{"next", "prev"}));
-  // Scripts, programs and other files are data: nothing is carried out.
+  // Scripts are data: nothing is carried out. Programs and other files are
+  // handed to the controller (which asks its user) and never opened here.
   EXPECT_TRUE(run("js").empty());
-  EXPECT_TRUE(run("launch").empty());
-  EXPECT_TRUE(run("remote").empty());
+  EXPECT_EQ(run("launch"), (std::vector<std::string>{"launch calc.exe"}));
+  EXPECT_EQ(run("remote"), (std::vector<std::string>{"file other.pdf"}));
   auto* js = dynamic_cast<TkwPDFJavaScriptAction*>(kwGetActionEntry(repository, actions, "js").get());
   ASSERT_NE(js, nullptr);
   EXPECT_EQ(js->Script(), "app.alert(1)");
@@ -214,6 +218,10 @@ TEST(Outlines, TreeCountsCyclesAndStyles) {
   ASSERT_EQ(bookmarks.Count(), 3);
   EXPECT_EQ(bookmarks.GetItem(0)->Children().Count(), 2);
   EXPECT_EQ(bookmarks.GetItem(1)->GetOperation().FDestination->PageIndex(), 1);
+  // Open or closed as the outline says: A has a positive count, B none, A1 a negative one.
+  EXPECT_TRUE(bookmarks.GetItem(0)->Expanded());
+  EXPECT_FALSE(bookmarks.GetItem(1)->Expanded());
+  EXPECT_FALSE(bookmarks.GetItem(0)->Children().GetItem(0)->Expanded());
 }
 
 TEST(Outlines, DeletingAPageRemovesItsItems) {
