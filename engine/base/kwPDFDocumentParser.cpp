@@ -346,6 +346,7 @@ TkwPDFDictionaryRef TkwPDFDocumentParser::FindObjects() {
   const int64_t size = Size();
   int64_t remembered = -1;
   int64_t p = 0;
+  std::unordered_map<int32_t, bool> lineStarts;
   auto startsWith = [&](int64_t at, std::string_view s) {
     return at + static_cast<int64_t>(s.size()) <= size && std::memcmp(f.data() + at, s.data(), s.size()) == 0;
   };
@@ -367,7 +368,16 @@ TkwPDFDictionaryRef TkwPDFDocumentParser::FindObjects() {
       int64_t end = p + 1;
       try {
         TkwPDFRef<TkwPDFReference> slot = ReadObjectSlot(p, &end);
-        FRepository->Add(slot->Number(), slot.get(), true);
+        // The last definition of a number wins, except that a header in the
+        // middle of a line (after binary bytes, say) does not replace one
+        // that starts a line: stray bytes that look like a header are more
+        // often damage than a true later definition.
+        const bool lineStart = p == 0 || f[static_cast<size_t>(p - 1)] == '\n' || f[static_cast<size_t>(p - 1)] == '\r';
+        auto known = lineStarts.find(slot->Number());
+        if (lineStart || known == lineStarts.end() || !known->second) {
+          FRepository->Add(slot->Number(), slot.get(), true);
+          lineStarts[slot->Number()] = lineStart;
+        }
         p = std::max(end, p + 1);
       } catch (const EkwPDFAbortException&) {
         ++p;

@@ -262,6 +262,12 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadHexString(bool APanose) {
       if (high >= 0) out += static_cast<char>(high << 4);
       return TkwPDFBaseRef(new TkwPDFString(BytesToString(std::move(out))));
     }
+    if (FRepairSyntax && !U::IsHexDigit(c)) {
+      // Not a hex string after all: it ends here, and what follows is read on its own.
+      NoteRepair();
+      if (high >= 0) out += static_cast<char>(high << 4);
+      return TkwPDFBaseRef(new TkwPDFString(BytesToString(std::move(out))));
+    }
     int v = U::ByteToHexDigit(c);
     ++FCurrentPosition;
     if (high < 0) {
@@ -317,9 +323,22 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadArray() {
       ++FCurrentPosition;
       return array;
     }
+    if (FRepairSyntax && AtObjectKeyword()) break;
+    int64_t before = FCurrentPosition;
     TkwPDFBaseRef element = ReadObject();
-    if (!element || element->ObjectType() == TkwPDFBaseType::otComment) break;
-    array->Add(element.get());
+    if (element && element->ObjectType() != TkwPDFBaseType::otComment) {
+      array->Add(element.get());
+      continue;
+    }
+    if (!FRepairSyntax) break;
+    // An unreadable token (or a stray ')' already stepped over) is left out.
+    if (FCurrentPosition == before) SkipDamagedToken();
+    else NoteRepair();
+  }
+  if (FRepairSyntax) {
+    // Cut off by the end of the data or the object: the elements read stand.
+    NoteRepair();
+    return array;
   }
   FCurrentPosition = resume;
   return nullptr;
@@ -338,22 +357,66 @@ TkwPDFDictionaryRef TkwPDFBaseParser::ReadDictionaryBody() {
   TkwPDFDictionaryRef dict(CreateDictionary());
   for (;;) {
     if (!SkipSpacesAndComments()) return dict;
-    if (Current() != '/') break;
+    if (Current() != '/') {
+      if (!FRepairSyntax || (Current() == '>' && Peek(1) == '>') || AtObjectKeyword()) break;
+      // A key that is not a name: the token (an object when one reads
+      // there) is skipped, and the keys after it still count.
+      int64_t before = FCurrentPosition;
+      if (Current() != '>') ReadObject();
+      if (FCurrentPosition == before) SkipDamagedToken();
+      else NoteRepair();
+      continue;
+    }
     ++FCurrentPosition;
     TkwPDFBaseRef key = ReadName();
-    if (!SkipSpacesAndComments()) throw EkwPDFAbortException();
+    if (!SkipSpacesAndComments()) {
+      if (!FRepairSyntax) throw EkwPDFAbortException();
+      // Cut off after a key: the keys before it stand.
+      NoteRepair();
+      return dict;
+    }
     const std::string& name = static_cast<TkwPDFName*>(key.get())->Value();
     TkwPDFBaseRef value;
+    int64_t before = FCurrentPosition;
     if (name == "Panose" && Current() == '<' && Peek(1) != '<') {
       ++FCurrentPosition;
       value = ReadHexString(true);
     } else {
       value = ReadObject();
     }
-    if (value && value->ObjectType() != TkwPDFBaseType::otComment) dict->Add(name, value.get());
+    if (value && value->ObjectType() != TkwPDFBaseType::otComment) {
+      dict->Add(name, value.get());
+    } else if (FRepairSyntax && FCurrentPosition == before && !(Current() == '>' && Peek(1) == '>') &&
+               !AtObjectKeyword()) {
+      // An unreadable value: the key is left out.
+      SkipDamagedToken();
+    }
   }
   if (Current() == '>') FCurrentPosition = std::min(FCurrentPosition + 2, FDataLength);
   return dict;
+}
+
+bool TkwPDFBaseParser::AtObjectKeyword() const {
+  for (std::string_view keyword : {"endstream", "stream", "endobj", "obj"}) {
+    int64_t end = FCurrentPosition + static_cast<int64_t>(keyword.size());
+    if (end > FDataLength || std::memcmp(FData + FCurrentPosition, keyword.data(), keyword.size()) != 0) continue;
+    if (end == FDataLength || !U::IsRegular(FData[end])) return true;
+  }
+  return false;
+}
+
+void TkwPDFBaseParser::NoteRepair() {
+  if (FSyntaxRepairs++ == 0) FFirstRepairPosition = FCurrentPosition;
+}
+
+void TkwPDFBaseParser::SkipDamagedToken() {
+  NoteRepair();
+  if (IsEOF()) return;
+  if (!U::IsRegular(Current()) || Current() == '>' || Current() == '<' || Current() == '{' || Current() == '}') {
+    ++FCurrentPosition;
+    return;
+  }
+  while (!IsEOF() && U::IsRegular(Current()) && Current() != '<' && Current() != '>') ++FCurrentPosition;
 }
 
 // ---- structure parser ------------------------------------------------------

@@ -59,6 +59,10 @@ public:
 
   // Nesting of arrays and dictionaries deeper than this is not read.
   static constexpr int kMaxDepth = 256;
+  // Tokens skipped or cut short by the repairs of damaged syntax (see FRepairSyntax).
+  int SyntaxRepairs() const { return FSyntaxRepairs; }
+  // Where in the data the first repair was made (valid when SyntaxRepairs() > 0).
+  int64_t FirstRepairPosition() const { return FFirstRepairPosition; }
 
 protected:
   virtual TkwPDFBaseRef ReadRawToken();
@@ -78,12 +82,28 @@ protected:
   TkwPDFDictionaryRef ReadDictionaryBody();
   bool SkipSpacesAndComments() { return SkipSpaces(true); }
   bool MatchKeyword(std::string_view AKeyword);
+  // True at "stream", "endstream", "endobj" or "obj" followed by a delimiter:
+  // the end of an object's syntax, never skipped as damage.
+  bool AtObjectKeyword() const;
+  // Steps over one unreadable token (a run of regular characters, or one
+  // delimiter) and counts the repair.
+  void SkipDamagedToken();
+  // Counts one repair at the current position.
+  void NoteRepair();
 
   const uint8_t* FData;
   int64_t FDataLength;
   int64_t FCurrentPosition;
   int64_t FStoredCurrentPosition = 0;
   int FDepth = 0;
+  // Objects in a file's structure are read as the forgiving readers do: an
+  // unreadable token inside an array or a dictionary is skipped, a hex string
+  // ends at its first character that is not a hex digit, an array cut off by
+  // the end of the data keeps its elements. Content streams keep the strict
+  // reading, where an operator must end an unterminated dictionary.
+  bool FRepairSyntax = false;
+  int FSyntaxRepairs = 0;
+  int64_t FFirstRepairPosition = -1;
 };
 
 // Adds references, streams and reading dictionaries bound to a repository.
@@ -91,7 +111,9 @@ class TkwPDFStructureParser : public TkwPDFBaseParser {
 public:
   TkwPDFStructureParser(TkwPDFCustomRepository* ARepository, const uint8_t* AData, size_t ALength,
                         int64_t APosition = 0)
-      : TkwPDFBaseParser(AData, ALength, APosition), FRepository(ARepository) {}
+      : TkwPDFBaseParser(AData, ALength, APosition), FRepository(ARepository) {
+    FRepairSyntax = true;
+  }
   TkwPDFStructureParser(TkwPDFCustomRepository* ARepository, const TkwBytes& AData, int64_t APosition = 0)
       : TkwPDFStructureParser(ARepository, AData.data(), AData.size(), APosition) {}
 

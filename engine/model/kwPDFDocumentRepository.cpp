@@ -112,6 +112,27 @@ void TkwPDFDocumentRepository::Reopen(int AAttemptsLimit, const TkwPDFPasswordCa
   });
 }
 
+void TkwPDFDocumentRepository::OpenObjects(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword) {
+  std::lock_guard lock(FLock);
+  Guarded([&] {
+    try {
+      ReadStructure();
+    } catch (const std::exception& e) {
+      const auto* error = dynamic_cast<const EkwPDFError*>(&e);
+      FWarnings.Add("Cross-reference data unreadable; the file was scanned for objects",
+                    error ? error->ObjectNumber() : kwNoObjectNumber, error ? error->Offset() : -1);
+      FRecovered = true;
+      FOriginal.clear();
+      FRootNumber = FInfoNumber = FEncryptNumber = kwInvalidValue;
+      FEncryptDictionary.reset();
+      TkwPDFDictionaryRef trailer = FParser->FindObjects();
+      if (ObjectCount() == 0) throw EkwPDFException();
+      if (trailer) ApplyTrailer(trailer.get());
+    }
+    SetupEncryption(AAttemptsLimit, AOnGetPassword);
+  });
+}
+
 void TkwPDFDocumentRepository::ReadStructure() {
   FParser->SetPosition(0);
   FParser->CalculateHeaderPosition();
@@ -285,8 +306,10 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
   }
   TkwPDFBaseRef object;
   bool lengthRecovered = false;
+  int repairs = 0;
+  int64_t repairOffset = offset;
   try {
-    object = ParseBody(body.get(), offset, lengthRecovered);
+    object = ParseBody(body.get(), offset, lengthRecovered, repairs, repairOffset);
   } catch (EkwPDFAbortException& e) {
     e.AtPlace(ANumber, offset);
     FWarnings.Add("Object unreadable; read as null", e.ObjectNumber(), e.Offset());
@@ -297,6 +320,10 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
   }
   if (lengthRecovered)
     FWarnings.Add("Stream Length wrong or missing; the data was taken up to endstream", ANumber, offset);
+  if (repairs > 0)
+    FWarnings.Add("Damaged syntax inside the object: " + std::to_string(repairs) + " unreadable token" +
+                      (repairs == 1 ? "" : "s") + " skipped",
+                  ANumber, repairOffset);
   if (!object) return nullptr;
   object->SetNumber(ANumber);
   object->SetGeneration(body->Generation());
@@ -306,11 +333,17 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AE
 }
 
 TkwPDFBaseRef TkwPDFDocumentRepository::ParseBody(TkwPDFIndirectObject* ABody, int64_t AOffset,
-                                                  bool& ALengthRecovered) {
+                                                  bool& ALengthRecovered, int& ARepairs,
+                                                  int64_t& ARepairOffset) {
   auto parse = [&](TkwPDFStructureParser& AParser) {
     try {
       TkwPDFBaseRef object = AParser.ReadObject();
       ALengthRecovered = AParser.StreamLengthRecovered();
+      ARepairs = AParser.SyntaxRepairs();
+      if (ARepairs > 0 && AOffset >= 0) {
+        int64_t header = FParser->Find("obj", AOffset, std::min<int64_t>(FParser->Size(), AOffset + 64));
+        if (header >= 0) ARepairOffset = header + 3 + AParser.FirstRepairPosition();
+      }
       return object;
     } catch (EkwPDFError& e) {
       // The body starts after the header's "obj"; the parser knows how far

@@ -46,6 +46,13 @@ public:
   // structure that Open found; keeps the password already accepted.
   void Reopen(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
 
+  // Makes the objects of a file readable one by one even when no document can
+  // be built from them: no catalog is asked for, a file without a header or
+  // with unreadable cross-reference data is scanned for objects. Throws
+  // EkwPDFEncryptionException for a wrong password, EkwPDFException when no
+  // object is found.
+  void OpenObjects(int AAttemptsLimit = 3, const TkwPDFPasswordCallback& AOnGetPassword = {});
+
   TkwPDFBase* GetObject(int32_t ANumber) override;
   bool TryGetObject(int32_t ANumber, TkwPDFBase*& ARawObject);
   TkwPDFDictionary* CreateDictionary() override;
@@ -118,7 +125,10 @@ private:
   TkwPDFBase* LoadObject(int32_t ANumber, TkwPDFBase* AEntry);
   // Parses an object's body; AOffset is where its header starts in the file
   // (-1 when unknown), so that an error carries the file offset of the fault.
-  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody, int64_t AOffset, bool& ALengthRecovered);
+  // ALengthRecovered: a stream's Length was wrong; ARepairs: damaged tokens
+  // skipped, the first at ARepairOffset in the file.
+  TkwPDFBaseRef ParseBody(TkwPDFIndirectObject* ABody, int64_t AOffset, bool& ALengthRecovered, int& ARepairs,
+                          int64_t& ARepairOffset);
   TkwPDFBase* LoadStreamElement(TkwPDFStreamElement* AElement);
   TkwPDFBaseRef DecodeObjectStream(TkwPDFStream* AStream);
 

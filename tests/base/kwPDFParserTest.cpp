@@ -50,7 +50,15 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
       {"/A#2", "/A#232"},
       {"/ ", "/"},
       {"[1 2 /N (s) [true null]]", "[1 2 /N (s) [true null]]"},
-      {"[1 2", "<none>"},
+      // Damaged syntax inside arrays and dictionaries: the readable part stands.
+      {"[1 2", "[1 2]"},
+      {"[1 ) 2 junk >> 3]", "[1 2 3]"},
+      {"<< /A", "<<>> "},
+      {"<< /A 1 junk /B 2 >>", "<</A 1 /B 2>> "},
+      {"<< /A 1 (s) /B 2 >>", "<</A 1 /B 2>> "},
+      {"<< /A <12zz> /B 2 >>", "<</A (\022) /B 2>> "},
+      {"<4G>", "(@)"},
+      {"<< /A 1 endobj", "<</A 1>> "},
       {"<< /A 1 /A 2 >>", "<</A 2>> "},
       {"<< /A /B>>", "<</A /B>> "},
       {"<< /K ] /L 1 >>", "<</L 1>> "},
@@ -63,7 +71,7 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
 }
 
 TEST(ObjectParser, AbortsWhereNoReadingExists) {
-  for (std::string input : {"+", "/", "(abc\\", "<4G>", "<< /A", "1.0E", "1.0E1.5"})
+  for (std::string input : {"+", "/", "(abc\\", "1.0E", "1.0E1.5"})
     EXPECT_THROW(Parse(input), EkwPDFAbortException) << input;
 }
 
@@ -88,8 +96,13 @@ TEST(ObjectParser, StreamsTrustLengthOnlyWhenEndstreamFollows) {
 }
 
 TEST(ObjectParser, DeepNestingIsBounded) {
+  // Nesting past the limit is skipped as damage: the result is at most kMaxDepth deep.
   std::string deep(100000, '[');
-  EXPECT_EQ(Parse(deep), nullptr);
+  TkwPDFBaseRef outer = Parse(deep);
+  int depth = 0;
+  for (TkwPDFBase* a = outer.get(); kwAsArray(a); a = kwAsArray(a)->Count() ? kwAsArray(a)->GetElement(0) : nullptr)
+    ++depth;
+  EXPECT_LE(depth, TkwPDFBaseParser::kMaxDepth);
   std::string dicts;
   for (int i = 0; i < 50000; ++i) dicts += "<< /A ";
   EXPECT_NO_THROW(Parse(dicts));

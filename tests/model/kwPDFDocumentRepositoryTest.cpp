@@ -384,10 +384,14 @@ TEST(DocumentRepository, DamagedFilterDataIsAWarningWithTheStreamNumber) {
 TEST(DocumentRepository, AnUnreadableObjectIsWarnedAtTheOffsetOfTheFault) {
   const std::string file = BuildPDF(std::string(kMinimal) + "5 0 obj << /A 1 /B <12zz> >> endobj\n");
   auto r = Open(file);
-  EXPECT_EQ(r->GetObject(5), nullptr);
+  // The hex string ends at its first bad digit; the keys around it stand.
+  auto* object = kwAsDictionary(r->GetObject(5));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetInteger("A"), 1);
   std::vector<TkwPDFWarning> items = r->Warnings().Items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].ObjectNumber, 5);
+  EXPECT_NE(items[0].Message.find("Damaged syntax"), std::string::npos) << items[0].Message;
   // Inside the hex string, past the object's header.
   const int64_t hex = static_cast<int64_t>(file.find("<12zz>"));
   EXPECT_GE(items[0].Offset, hex);

@@ -1,17 +1,51 @@
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
+#include "engine/base/kwPDFUtils.h"
 #include "tools/cli/kwCli.h"
 
 namespace kw::cli {
+namespace {
+
+// The object store of a file whose document cannot be built (no catalog, an
+// unreadable page tree): its objects are still there to be read one by one.
+TkwPDFRef<TkwPDFDocumentRepository> OpenObjectsOnly(const TArgs& AArgs) {
+  const std::string& path = AArgs.Positional[0];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EkwPDFFileException("Cannot open file: " + path);
+  TkwBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TkwPDFRef<TkwPDFDocumentRepository> repository(new TkwPDFDocumentRepository(std::move(data)));
+  bool offered = false;
+  const bool hasPassword = AArgs.Has("--password");
+  const std::u16string password = TkwPDFUtils::FromUTF8(AArgs.Get("--password"));
+  repository->OpenObjects(1, [&](std::u16string& APassword) {
+    if (!hasPassword || offered) return false;
+    offered = true;
+    APassword = password;
+    return true;
+  });
+  return repository;
+}
+
+}  // namespace
 
 int RunObject(const TArgs& AArgs) {
   if (AArgs.Positional.size() < 2) throw TUsageError{"object needs FILE and NUM"};
   char* end = nullptr;
   long number = std::strtol(AArgs.Positional[1].c_str(), &end, 10);
   if (*end != 0 || number < 0 || number > INT32_MAX) throw TUsageError{"NUM must be an object number"};
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
-  TkwPDFDocumentRepository& repository = document->Repository();
+  std::unique_ptr<TkwPDFDocument> document;
+  TkwPDFRef<TkwPDFDocumentRepository> store;
+  try {
+    document = OpenDocument(AArgs);
+  } catch (const EkwPDFEncryptionException&) {
+    throw;
+  } catch (const EkwPDFException&) {
+    store = OpenObjectsOnly(AArgs);
+  }
+  TkwPDFDocumentRepository& repository = document ? document->Repository() : *store;
   TkwPDFBase* object = repository.GetObject(static_cast<int32_t>(number));
   // An object stream is kept decoded into its elements; show the stream.
   if (auto* objects = dynamic_cast<TkwPDFReaderObjectStream*>(object)) object = objects->Stream();
