@@ -10,7 +10,7 @@ int RunObject(const TArgs& AArgs) {
   char* end = nullptr;
   long number = std::strtol(AArgs.Positional[1].c_str(), &end, 10);
   if (*end != 0 || number < 0 || number > INT32_MAX) throw TUsageError{"NUM must be an object number"};
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   TkwPDFDocumentRepository& repository = document->Repository();
   TkwPDFBase* object = repository.GetObject(static_cast<int32_t>(number));
   // An object stream is kept decoded into its elements; show the stream.
