@@ -27,7 +27,7 @@ struct TkwPDFStringCommandData {
   std::vector<TkwPDFCodeSpan> FCharCodes;  // where the bytes of each code lie
   std::u16string FStr;                     // per code: the CID (composite fonts) or the code (simple fonts)
   std::vector<double> FOffsets;            // per code the adjustment at its first byte, then a final 0
-  // The bytes of code AIndex in AText, the string that was split.
+  // The bytes of the code at ASpan in AText, the string that was split.
   static std::span<const uint8_t> Bytes(const TkwBytes& AText, TkwPDFCodeSpan ASpan) {
     if (ASpan.Start >= AText.size()) return {};
     return std::span<const uint8_t>(AText).subspan(ASpan.Start, std::min<size_t>(ASpan.Length, AText.size() - ASpan.Start));
