@@ -342,7 +342,7 @@ TkwPDFRef<TkwPDFReference> TkwPDFDocumentParser::ReadObjectSlot(int64_t AOffset,
 
 TkwPDFDictionaryRef TkwPDFDocumentParser::FindObjects() {
   FRepository->RemoveCorruptedObjects();
-  const TkwBytes& f = File();
+  const TkwPDFFileBytes& f = File();
   const int64_t size = Size();
   int64_t remembered = -1;
   int64_t p = 0;
@@ -391,7 +391,7 @@ TkwPDFDictionaryRef TkwPDFDocumentParser::FindObjects() {
 
 void TkwPDFDocumentParser::BuildHeaderIndex() {
   FHeaderIndexBuilt = true;
-  const TkwBytes& f = File();
+  const TkwPDFFileBytes& f = File();
   // Every "N G obj" that starts a line; the first one after an LF is kept,
   // a CR-preceded one only when no LF-preceded one exists.
   std::unordered_map<uint64_t, int64_t> afterCR;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/kwPDFFileBytes.h"
 #include "engine/base/kwPDFCustomRepository.h"
 #include "engine/base/kwPDFObjects.h"
 
@@ -152,7 +153,7 @@ protected:
 // Reads indirect objects from the bytes of a whole file.
 class TkwPDFObjectParser : public TkwPDFReferencedObject {
 public:
-  TkwPDFObjectParser(TkwPDFCustomRepository* ARepository, const TkwBytes* AFile)
+  TkwPDFObjectParser(TkwPDFCustomRepository* ARepository, const TkwPDFFileBytes* AFile)
       : FRepository(ARepository), FFile(AFile) {}
 
   // The object whose header is at AOffset, stamped with its number and generation.
@@ -173,13 +174,13 @@ public:
   int64_t Position() const { return FPosition; }
   void SetPosition(int64_t APosition) { FPosition = APosition < 0 ? 0 : APosition; }
   int64_t Size() const { return static_cast<int64_t>(FFile->size()); }
-  const TkwBytes& File() const { return *FFile; }
+  const TkwPDFFileBytes& File() const { return *FFile; }
   // Position of the next occurrence of ANeedle at or after AFrom, or -1.
   int64_t Find(std::string_view ANeedle, int64_t AFrom, int64_t ATo = -1) const;
 
 protected:
   TkwPDFCustomRepository* FRepository;
-  const TkwBytes* FFile;
+  const TkwPDFFileBytes* FFile;
   int64_t FPosition = 0;
 };
 

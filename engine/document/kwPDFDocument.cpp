@@ -75,6 +75,13 @@ void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
   if (code) fail(code);
   if (!fs::exists(status)) fail(std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::is_directory(status)) fail(std::make_error_code(std::errc::is_a_directory));
+  if (MapFile) {
+    TkwPDFFileBytes mapped = TkwPDFFileBytes::Map(AFileName);
+    if (mapped.IsMapped()) {
+      LoadBytes(std::move(mapped), AFileName);
+      return;
+    }
+  }
   std::ifstream in(AFileName, std::ios::binary);
   if (!in) fail(std::error_code(errno ? errno : EIO, std::generic_category()));
   // Read straight into a buffer of the file's size (one allocation, no
@@ -95,12 +102,12 @@ void TkwPDFDocument::LoadFromFile(const std::string& AFileName) {
   }
   if (in.bad()) fail(std::make_error_code(std::errc::io_error));
   data.resize(filled);
-  LoadBytes(std::move(data), AFileName);
+  LoadBytes(TkwPDFFileBytes(std::move(data)), AFileName);
 }
 
-void TkwPDFDocument::LoadFromStream(TkwBytes AData) { LoadBytes(std::move(AData), {}); }
+void TkwPDFDocument::LoadFromStream(TkwBytes AData) { LoadBytes(TkwPDFFileBytes(std::move(AData)), {}); }
 
-void TkwPDFDocument::LoadBytes(TkwBytes AData, const std::string& AFileName) {
+void TkwPDFDocument::LoadBytes(TkwPDFFileBytes AData, const std::string& AFileName) {
   Clear();
   TkwScopeGuard undo(
       [&] {

@@ -18,7 +18,7 @@ class TkwPDFDocument;
 
 struct TkwPDFDocumentLoadInfo {
   std::string FileName;
-  const TkwBytes* FileStream = nullptr;  // the loaded bytes, owned by the repository
+  const TkwPDFFileBytes* FileStream = nullptr;  // the loaded bytes, owned by the repository
 };
 
 // Receives every change set of a document.
@@ -114,6 +114,11 @@ public:
 
   // 0 means unlimited.
   int PasswordAttemptsLimit = 3;
+  // LoadFromFile maps the file instead of reading it into memory (when the
+  // system can): pages not yet read cost no memory. The file must then stay
+  // as it is while the document is open; a program that may write over the
+  // file it shows (or lets its user do so) leaves this off.
+  bool MapFile = false;
   // Asked for a password: fill it in and return true to try it.
   std::function<bool(TkwPDFDocument& ASender, std::u16string& APassword)> OnGetPassword;
   std::function<void(TkwPDFDocument& ASender)> OnChanged;
@@ -143,7 +148,7 @@ public:
 
 private:
   friend class TkwPDFPages;
-  void LoadBytes(TkwBytes AData, const std::string& AFileName);
+  void LoadBytes(TkwPDFFileBytes AData, const std::string& AFileName);
   void CreateEmpty();
   void ReadModel();
   void Notify();

@@ -113,6 +113,7 @@ void TkwPDFCustomFont::ReadDescriptor(TkwPDFDictionary* ADictionary) {
 }
 
 void TkwPDFCustomFont::ReadToUnicode(TkwPDFDictionary* ADictionary) {
+  FCMapReady.store(false, std::memory_order_release);  // CMap() looks again
   TkwPDFStream* stream = kwAsStream(ADictionary->GetObject("ToUnicode"));
   if (!stream) return;
   try {
@@ -129,11 +130,14 @@ void TkwPDFCustomFont::ReadToUnicode(TkwPDFDictionary* ADictionary) {
 }
 
 TkwPDFCharacterMapping* TkwPDFCustomFont::CMap() const {
+  // Asked once per glyph shown: after the first call the map is only read.
+  if (FCMapReady.load(std::memory_order_acquire)) return FCMap.get();
   std::lock_guard lock(FLazyLock);
   if (!FCMap && !FCMapTried && FToUnicode) {
     FCMapTried = true;
     FCMap = TkwPDFCharacterMapping::Create(FToUnicode->Data());
   }
+  FCMapReady.store(true, std::memory_order_release);
   return FCMap.get();
 }
 
@@ -141,6 +145,7 @@ void TkwPDFCustomFont::SetCMap(TkwPDFCharacterMapping* AMapping) {
   std::lock_guard lock(FLazyLock);
   FCMap = AMapping;
   FCMapTried = true;
+  FCMapReady.store(true, std::memory_order_release);
   FToUnicode = AMapping ? new TkwPDFToUnicodeMap(AMapping->Data()) : nullptr;
 }
 
@@ -188,18 +193,27 @@ TkwPDFFontMetricsMetadata TkwPDFCustomFont::ComputeMetrics() const {
   return TkwPDFFontMetricsMetadata::Create(ascent, descent, 1000);
 }
 
-std::u16string TkwPDFCustomFont::CodeToUnicode(const TkwBytes& ACode, int32_t) const {
+std::u16string TkwPDFCustomFont::CodeToUnicode(std::span<const uint8_t> ACode, int32_t) const {
   if (TkwPDFCharacterMapping* map = CMap()) {
-    TkwPDFCharacterMappingSearchResult r = map->FindCode(ACode, 0);
+    TkwPDFCharacterMappingSearchResult r = map->FindCode(ACode.data(), ACode.size(), 0);
     if (r.Found() && r.CID < 0 && static_cast<size_t>(r.CodeLength) == ACode.size()) return r.Value;
   }
   return {};
 }
 
 void TkwPDFCustomFont::SplitString(const TkwBytes& AText, std::vector<TkwPDFShownCharacter>& ACharacters) const {
-  for (TkwPDFShownGlyph& g : DecodeString(AText))
-    ACharacters.push_back({static_cast<uint32_t>(g.CharCode), std::string(g.Code.begin(), g.Code.end()), g.Width,
-                           g.GlyphIndex, std::move(g.Text), g.VerticalAdvance, g.Vx, g.Vy});
+  // The interpreter's hot path: one pass, the code bytes read in place.
+  if (!FEncoding) return;
+  TkwPDFStringCommandData data = FEncoding->GetStringData(AText, nullptr);
+  ACharacters.reserve(ACharacters.size() + data.FCharCodes.size());
+  for (size_t i = 0; i < data.FCharCodes.size(); ++i) {
+    std::span<const uint8_t> code = TkwPDFStringCommandData::Bytes(AText, data.FCharCodes[i]);
+    TkwPDFShownGlyph g;
+    g.CharCode = i < data.FStr.size() ? data.FStr[i] : 0;
+    FillGlyph(g);
+    ACharacters.push_back({static_cast<uint32_t>(g.CharCode), std::string(code.begin(), code.end()), g.Width,
+                           g.GlyphIndex, CodeToUnicode(code, g.CharCode), g.VerticalAdvance, g.Vx, g.Vy});
+  }
 }
 
 std::vector<TkwPDFShownGlyph> TkwPDFCustomFont::DecodeString(const TkwBytes& ABytes,
@@ -209,12 +223,13 @@ std::vector<TkwPDFShownGlyph> TkwPDFCustomFont::DecodeString(const TkwBytes& ABy
   TkwPDFStringCommandData data = FEncoding->GetStringData(ABytes, AAdjustments);
   glyphs.reserve(data.FCharCodes.size());
   for (size_t i = 0; i < data.FCharCodes.size(); ++i) {
+    std::span<const uint8_t> code = TkwPDFStringCommandData::Bytes(ABytes, data.FCharCodes[i]);
     TkwPDFShownGlyph g;
-    g.Code = data.FCharCodes[i];
+    g.Code.assign(code.begin(), code.end());
     g.CharCode = i < data.FStr.size() ? data.FStr[i] : 0;
     g.Offset = i < data.FOffsets.size() ? data.FOffsets[i] : 0;
     FillGlyph(g);
-    g.Text = CodeToUnicode(g.Code, g.CharCode);
+    g.Text = CodeToUnicode(code, g.CharCode);
     glyphs.push_back(std::move(g));
   }
   return glyphs;
@@ -290,13 +305,33 @@ void TkwPDFSimpleFont::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
   AGlyph.Width = GetCharacterWidth(AGlyph.CharCode);
 }
 
-std::u16string TkwPDFSimpleFont::CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const {
+std::u16string TkwPDFSimpleFont::CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACharCode) const {
   std::u16string text = TkwPDFCustomFont::CodeToUnicode(ACode, ACharCode);
   if (!text.empty() || !FEncoding) return text;
-  text = TkwPDFUnicodeConverter::GlyphNameToText(GetGlyphName(ACharCode));
+  return GlyphNameText(static_cast<uint8_t>(ACharCode & 0xFF));
+}
+
+std::u16string TkwPDFSimpleFont::ComputeGlyphNameText(int32_t ACode) const {
+  std::u16string text = TkwPDFUnicodeConverter::GlyphNameToText(GetGlyphName(ACode));
   if (!text.empty()) return text;
-  char16_t c = TkwPDFUnicodeConverter::GetGlyphCode(*SimpleEncoding(), ACharCode);
+  char16_t c = TkwPDFUnicodeConverter::GetGlyphCode(*SimpleEncoding(), ACode);
   return c ? std::u16string(1, c) : std::u16string();
+}
+
+const std::u16string& TkwPDFSimpleFont::GlyphNameText(uint8_t ACode) const {
+  TGlyphNameTexts* texts = FGlyphNameTextsReady.load(std::memory_order_acquire);
+  if (texts && texts->Ready[ACode].load(std::memory_order_acquire)) return texts->Text[ACode];
+  std::lock_guard lock(FLazyLock);
+  if (!FGlyphNameTexts) {
+    FGlyphNameTexts = std::make_unique<TGlyphNameTexts>();
+    FGlyphNameTextsReady.store(FGlyphNameTexts.get(), std::memory_order_release);
+  }
+  texts = FGlyphNameTexts.get();
+  if (!texts->Ready[ACode].load(std::memory_order_relaxed)) {
+    texts->Text[ACode] = ComputeGlyphNameText(ACode);
+    texts->Ready[ACode].store(true, std::memory_order_release);
+  }
+  return texts->Text[ACode];
 }
 
 // ---- creation ----

@@ -2,8 +2,11 @@
 // Font dictionaries as model objects: the base of every font kind, simple
 // fonts and TrueType fonts, the decoding of shown strings into glyphs with
 // advances and Unicode text, and the creation of fonts from dictionaries.
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,7 @@ public:
   // The glyphs of a shown string as a run (one- or two-byte codes).
   TkwPDFGlyphRunRef CreateGlyphRun(const TkwBytes& ABytes, const std::vector<double>* AAdjustments = nullptr) const;
   // The Unicode text of one code (with its CID for composite fonts).
-  virtual std::u16string CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const;
+  virtual std::u16string CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACharCode) const;
 
   // ---- properties ----
   int16_t AvgGlyphWidth() const { return FAvgGlyphWidth; }
@@ -122,6 +125,7 @@ protected:
   int16_t FAvgGlyphWidth = 0;
   mutable TkwPDFCharacterMappingRef FCMap;
   mutable bool FCMapTried = false;
+  mutable std::atomic<bool> FCMapReady{false};  // FCMap is final: read it without the lock
   TkwPDFCustomEncodingRef FEncoding;
   std::vector<IkwPDFDocumentSharedObjectListener*> FListeners;
   mutable TkwPDFFontMetricsMetadata FMetrics;
@@ -141,7 +145,7 @@ class TkwPDFSimpleFont : public TkwPDFCustomFont {
 public:
   using TkwPDFCustomFont::TkwPDFCustomFont;
   double GetCharacterWidth(int32_t ACharCode) const override;
-  std::u16string CodeToUnicode(const TkwBytes& ACode, int32_t ACharCode) const override;
+  std::u16string CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACharCode) const override;
   TkwPDFSimpleFontEncoding* SimpleEncoding() const { return static_cast<TkwPDFSimpleFontEncoding*>(FEncoding.get()); }
   int32_t FirstChar() const { return FFirstChar; }
   int32_t LastChar() const { return FLastChar; }
@@ -159,6 +163,20 @@ protected:
   int32_t FFirstChar = 0;
   int32_t FLastChar = 255;
   bool FUseDefaultWidths = false;
+
+private:
+  // The text of a code by its glyph name (the encoding, the glyph lists),
+  // looked up once per code: fonts are shared by the pages rendered on
+  // several threads, so an entry is written once under the lock and then
+  // only read.
+  struct TGlyphNameTexts {
+    std::array<std::atomic<bool>, 256> Ready{};
+    std::array<std::u16string, 256> Text;
+  };
+  const std::u16string& GlyphNameText(uint8_t ACode) const;
+  std::u16string ComputeGlyphNameText(int32_t ACode) const;
+  mutable std::unique_ptr<TGlyphNameTexts> FGlyphNameTexts;  // made under FLazyLock
+  mutable std::atomic<TGlyphNameTexts*> FGlyphNameTextsReady{nullptr};
 };
 
 class TkwPDFTrueTypeFont : public TkwPDFSimpleFont {

@@ -40,8 +40,10 @@ TkwPDFRef<TkwPDFSimpleFontEncoding> EncodingByName(TkwPDFObject* AParent, const 
 
 TkwPDFStringCommandData TwoByteCodes(const TkwBytes& ABytes, const std::vector<double>* AOffsets, bool AKeepCodes) {
   TkwPDFStringCommandData data;
+  data.FCharCodes.reserve(ABytes.size() / 2);
+  data.FOffsets.reserve(ABytes.size() / 2 + 1);
   for (size_t i = 0; i + 1 < ABytes.size(); i += 2) {
-    data.FCharCodes.push_back(AKeepCodes ? TkwBytes{ABytes[i], ABytes[i + 1]} : TkwBytes{});
+    data.FCharCodes.push_back({static_cast<uint32_t>(i), AKeepCodes ? 2u : 0u});
     data.FStr.push_back(AKeepCodes ? static_cast<char16_t>(ABytes[i] << 8 | ABytes[i + 1]) : u'\0');
     data.FOffsets.push_back(AOffsets && i < AOffsets->size() ? (*AOffsets)[i] : 0.0);
   }
@@ -66,8 +68,8 @@ TkwPDFStringCommandData SplitByMapping(const TkwPDFCharacterMapping& AMapping, c
     } else if (AFallback) {
       TkwBytes rest(ABytes.begin() + static_cast<std::ptrdiff_t>(p), ABytes.end());
       TkwPDFStringCommandData sub = AFallback->GetStringData(rest, nullptr);
-      if (!sub.FCharCodes.empty() && !sub.FCharCodes[0].empty()) {
-        length = sub.FCharCodes[0].size();
+      if (!sub.FCharCodes.empty() && sub.FCharCodes[0].Length != 0) {
+        length = sub.FCharCodes[0].Length;
         value = sub.FStr[0];
       }
     }
@@ -77,8 +79,7 @@ TkwPDFStringCommandData SplitByMapping(const TkwPDFCharacterMapping& AMapping, c
     }
     if (length == 0) length = 1;
     length = std::min(length, ABytes.size() - p);
-    data.FCharCodes.emplace_back(ABytes.begin() + static_cast<std::ptrdiff_t>(p),
-                                 ABytes.begin() + static_cast<std::ptrdiff_t>(p + length));
+    data.FCharCodes.push_back({static_cast<uint32_t>(p), static_cast<uint32_t>(length)});
     data.FStr.push_back(value);
     data.FOffsets.push_back(AOffsets && p < AOffsets->size() ? (*AOffsets)[p] : 0.0);
     p += length;
@@ -135,8 +136,10 @@ TkwPDFStringCommandData TkwPDFSimpleFontEncoding::GetStringData(const TkwBytes& 
                                                                 const std::vector<double>* AGlyphOffsets) const {
   TkwPDFStringCommandData data;
   data.FCharCodes.reserve(ABytes.size());
+  data.FStr.reserve(ABytes.size());
+  data.FOffsets.reserve(ABytes.size() + 1);
   for (size_t i = 0; i < ABytes.size(); ++i) {
-    data.FCharCodes.push_back(TkwBytes{ABytes[i]});
+    data.FCharCodes.push_back({static_cast<uint32_t>(i), 1});
     data.FStr.push_back(ABytes[i]);
     data.FOffsets.push_back(OffsetAt(AGlyphOffsets, i));
   }

@@ -2,7 +2,9 @@
 // Font encodings: how a shown string splits into codes and which glyph
 // name (simple fonts) or CID (composite fonts) each code selects.
 #include <map>
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,23 @@
 
 namespace kw {
 
-// A shown string split into codes.
+// Where one code lies in the shown string it was split from.
+struct TkwPDFCodeSpan {
+  uint32_t Start = 0;
+  uint32_t Length = 0;  // 0: the code's bytes are not kept
+};
+
+// A shown string split into codes. The codes are places in the shown string
+// (no copy per code: strings are split once per glyph shown).
 struct TkwPDFStringCommandData {
-  std::vector<TkwBytes> FCharCodes;  // the bytes of each code
-  std::u16string FStr;               // per code: the CID (composite fonts) or the code (simple fonts)
-  std::vector<double> FOffsets;      // per code the adjustment at its first byte, then a final 0
+  std::vector<TkwPDFCodeSpan> FCharCodes;  // where the bytes of each code lie
+  std::u16string FStr;                     // per code: the CID (composite fonts) or the code (simple fonts)
+  std::vector<double> FOffsets;            // per code the adjustment at its first byte, then a final 0
+  // The bytes of the code at ASpan in AText, the string that was split.
+  static std::span<const uint8_t> Bytes(const TkwBytes& AText, TkwPDFCodeSpan ASpan) {
+    if (ASpan.Start >= AText.size()) return {};
+    return std::span<const uint8_t>(AText).subspan(ASpan.Start, std::min<size_t>(ASpan.Length, AText.size() - ASpan.Start));
+  }
 };
 
 class TkwPDFCustomEncoding : public TkwPDFObject {

@@ -163,10 +163,22 @@ bool TkwFontFamilyInfos::IsInstalled(const std::string& AFamily) const {
 TkwPDFGDIFontSubstitutionHelper::TkwPDFGDIFontSubstitutionHelper(std::shared_ptr<const TkwFontFamilyInfos> AInfos)
     : FFontFamilyInfos(std::move(AInfos)) {}
 
+TkwPDFGDIFontSubstitutionHelper::TkwPDFGDIFontSubstitutionHelper(TkwFontFamilyInfosSource ASource)
+    : FSource(std::move(ASource)) {}
+
 std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> TkwPDFGDIFontSubstitutionHelper::Default() {
-  static std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> helper =
-      std::make_shared<TkwPDFGDIFontSubstitutionHelper>(std::make_shared<const TkwFontFamilyInfos>());
+  static std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> helper = std::make_shared<TkwPDFGDIFontSubstitutionHelper>(
+      TkwFontFamilyInfosSource([] { return std::make_shared<const TkwFontFamilyInfos>(); }));
   return helper;
+}
+
+const TkwFontFamilyInfos& TkwPDFGDIFontSubstitutionHelper::FontFamilyInfos() const {
+  std::call_once(FOnce, [this] {
+    if (!FFontFamilyInfos && FSource) FFontFamilyInfos = FSource();
+    if (!FFontFamilyInfos) FFontFamilyInfos = std::make_shared<const TkwFontFamilyInfos>(std::vector<std::string>{});
+    FSource = nullptr;
+  });
+  return *FFontFamilyInfos;
 }
 
 TkwPDFFontRegistratorParameters TkwPDFGDIFontSubstitutionHelper::GetSubstituteFontParameters(
@@ -179,7 +191,7 @@ TkwPDFFontRegistratorParameters TkwPDFGDIFontSubstitutionHelper::GetSubstituteFo
 
   TkwPDFFontRegistratorParameters out;
   bool resolvedByFamily = false;
-  const TkwFontFamilyInfo* info = FFontFamilyInfos->Find(key);
+  const TkwFontFamilyInfo* info = FontFamilyInfos().Find(key);
   if (info && (!AFontFamilyFilter || AFontFamilyFilter(key))) {
     out.FName = info->SystemFontName();
     for (const char* word : kAdditionalStylePattern) {
@@ -203,7 +215,7 @@ TkwPDFFontRegistratorParameters TkwPDFGDIFontSubstitutionHelper::GetSubstituteFo
   out.FIsItalic = !resolvedByFamily && ContainsAny(style, kItalicWords);
 
   // Nothing of the name is installed: a family of the same kind.
-  if (!FFontFamilyInfos->IsInstalled(out.FName)) {
+  if (!FontFamilyInfos().IsInstalled(out.FName)) {
     uint32_t flags = hasDescriptor ? descriptor->Flags() : 0;
     bool serif = flags & TkwPDFCustomFontDescriptor::kSerif;
     std::string fallback;
@@ -216,10 +228,10 @@ TkwPDFFontRegistratorParameters TkwPDFGDIFontSubstitutionHelper::GetSubstituteFo
         serif = true;
       fallback = CJKFamily(type0->SystemInfo()->Ordering(), serif);
     }
-    if (fallback.empty() || !FFontFamilyInfos->IsInstalled(fallback))
+    if (fallback.empty() || !FontFamilyInfos().IsInstalled(fallback))
       fallback = (flags & TkwPDFCustomFontDescriptor::kFixedPitch) ? kMonoFallback : serif ? kSerifFallback
                                                                                           : kSansFallback;
-    if (FFontFamilyInfos->IsInstalled(fallback)) out.FName = fallback;
+    if (FontFamilyInfos().IsInstalled(fallback)) out.FName = fallback;
     if (hasDescriptor && (descriptor->ItalicAngle() != 0 || (flags & TkwPDFCustomFontDescriptor::kItalic)))
       out.FIsItalic = !resolvedByFamily;
   }

@@ -59,16 +59,24 @@ class TkwPDFGDIFontSubstitutionHelper {
 public:
   using TkwFontFamilyFilter = std::function<bool(const std::string& ANormalizedFamily)>;
 
+  using TkwFontFamilyInfosSource = std::function<std::shared_ptr<const TkwFontFamilyInfos>()>;
+
   explicit TkwPDFGDIFontSubstitutionHelper(std::shared_ptr<const TkwFontFamilyInfos> AInfos);
+  // The families are asked of ASource on first need (listing the installed
+  // fonts starts the system's font configuration, which documents whose
+  // fonts are all embedded never need).
+  explicit TkwPDFGDIFontSubstitutionHelper(TkwFontFamilyInfosSource ASource);
   // One helper over the installed families, shared by every document.
   static std::shared_ptr<TkwPDFGDIFontSubstitutionHelper> Default();
 
   TkwPDFFontRegistratorParameters GetSubstituteFontParameters(const TkwPDFCustomFont& AFont,
                                                               const TkwFontFamilyFilter& AFontFamilyFilter = {}) const;
-  const TkwFontFamilyInfos& FontFamilyInfos() const { return *FFontFamilyInfos; }
+  const TkwFontFamilyInfos& FontFamilyInfos() const;
 
 private:
-  std::shared_ptr<const TkwFontFamilyInfos> FFontFamilyInfos;
+  mutable std::once_flag FOnce;
+  mutable TkwFontFamilyInfosSource FSource;
+  mutable std::shared_ptr<const TkwFontFamilyInfos> FFontFamilyInfos;
 };
 
 }  // namespace kw

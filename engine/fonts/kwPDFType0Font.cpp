@@ -189,10 +189,10 @@ void TkwPDFType0Font::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
   }
 }
 
-std::u16string TkwPDFType0Font::CodeToUnicode(const TkwBytes& ACode, int32_t ACID) const {
+std::u16string TkwPDFType0Font::CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACID) const {
   std::u16string text = TkwPDFCustomFont::CodeToUnicode(ACode, ACID);
   if (!text.empty() || !FEncoding) return text;
-  text = CompositeEncoding()->CodeToUnicode(ACode);
+  text = CompositeEncoding()->CodeToUnicode(TkwBytes(ACode.begin(), ACode.end()));
   if (!text.empty()) return text;
   // Through the character collection: the font's, else the CMap's.
   std::string collection = FSystemInfo ? FSystemInfo->Collection() : std::string();

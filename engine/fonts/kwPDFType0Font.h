@@ -16,7 +16,7 @@ public:
   double GetCharacterWidth(int32_t ACID) const override;
   // The vertical advance (w1y) of a CID and its position vector.
   double GetVerticalAdvance(int32_t ACID) const;
-  std::u16string CodeToUnicode(const TkwBytes& ACode, int32_t ACID) const override;
+  std::u16string CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACID) const override;
   TkwPDFCompositeFontEncoding* CompositeEncoding() const {
     return static_cast<TkwPDFCompositeFontEncoding*>(FEncoding.get());
   }

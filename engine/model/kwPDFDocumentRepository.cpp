@@ -22,7 +22,10 @@ struct TLoadingGuard {
 
 }  // namespace
 
-TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData) : FFile(std::move(AFileData)) {
+TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwBytes AFileData)
+    : TkwPDFDocumentRepository(TkwPDFFileBytes(std::move(AFileData))) {}
+
+TkwPDFDocumentRepository::TkwPDFDocumentRepository(TkwPDFFileBytes AFileData) : FFile(std::move(AFileData)) {
   kwRegisterStreamFilters();
   FParser = new TkwPDFDocumentParser(this, &FFile);
 }

@@ -34,6 +34,7 @@ public:
 class TkwPDFDocumentRepository : public TkwPDFCustomRepository {
 public:
   explicit TkwPDFDocumentRepository(TkwBytes AFileData);
+  explicit TkwPDFDocumentRepository(TkwPDFFileBytes AFileData);
   ~TkwPDFDocumentRepository() override;
 
   // Reads the file's structure and the password: the header, the trailer
@@ -76,7 +77,7 @@ public:
   bool IsEncrypted() const { return FEncryptNumber != kwInvalidValue || FEncryptDictionary; }
   bool IsRecovered() const { return FRecovered; }
   size_t ObjectCount() const { return FReferences.Count(); }
-  const TkwBytes& FileData() const { return FFile; }
+  const TkwPDFFileBytes& FileData() const { return FFile; }
   TkwPDFDocumentParser& Parser() { return *FParser; }
   // Held while objects are loaded and while model objects are made, so that a
   // numbered object becomes one model object however many threads ask for it.
@@ -132,7 +133,7 @@ private:
   TkwPDFBase* LoadStreamElement(TkwPDFStreamElement* AElement);
   TkwPDFBaseRef DecodeObjectStream(TkwPDFStream* AStream);
 
-  TkwBytes FFile;
+  TkwPDFFileBytes FFile;
   TkwPDFRef<TkwPDFDocumentParser> FParser;
   TkwPDFRef<TkwPDFEncryptionInfo> FEncryptionInfo;
   // The repository lock: loading objects and making model objects over them.

@@ -51,10 +51,45 @@ std::vector<std::vector<TkwPDFImageScaler::TTap>> TkwPDFImageScaler::ComputeTaps
 TkwPDFImageScaler::TkwPDFImageScaler(TkwPDFImageRowSourcePtr ASource, int ATargetWidth, int ATargetHeight)
     : TkwPDFImageRowSource(ATargetWidth, ATargetHeight, ASource->Channels()), FSource(std::move(ASource)) {
   FHasAlpha = FSource->HasAlpha();
-  FHorizontal = ComputeTaps(FSource->Width(), FWidth);
+  std::vector<std::vector<TTap>> horizontal = ComputeTaps(FSource->Width(), FWidth);
+  FHorizontalStart.reserve(horizontal.size() + 1);
+  for (const std::vector<TTap>& taps : horizontal) {
+    FHorizontalStart.push_back(FHorizontalTaps.size());
+    FHorizontalTaps.insert(FHorizontalTaps.end(), taps.begin(), taps.end());
+  }
+  FHorizontalStart.push_back(FHorizontalTaps.size());
   FVertical = ComputeTaps(FSource->Height(), FHeight);
   FRaw.resize(FSource->RowBytes());
   FSums.resize(RowBytes());
+  FRowSums.resize(RowBytes());
+}
+
+// The weights of a target pixel add up to at most 2^22 (each is rounded
+// down), so a sum of 8-bit samples times weights stays below 2^31.
+template <int AChannels>
+void TkwPDFImageScaler::ScaleRow(uint8_t* ARow) const {
+  const TTap* taps = FHorizontalTaps.data();
+  const uint8_t* raw = FRaw.data();
+  for (int x = 0; x < FWidth; ++x) {
+    int32_t acc[AChannels > 0 ? AChannels : 1] = {};
+    const TTap* end = taps + FHorizontalStart[size_t(x) + 1];
+    if constexpr (AChannels > 0) {
+      for (const TTap* tap = taps + FHorizontalStart[size_t(x)]; tap != end; ++tap) {
+        const uint8_t* p = raw + size_t(tap->Index) * AChannels;
+        for (int k = 0; k < AChannels; ++k) acc[k] += int32_t(p[k]) * tap->Weight;
+      }
+      uint8_t* out = ARow + size_t(x) * AChannels;
+      for (int k = 0; k < AChannels; ++k) out[k] = static_cast<uint8_t>(std::min<int32_t>((acc[k] + int32_t(kHalf)) >> 22, 255));
+    } else {
+      const int c = FChannels;
+      for (int k = 0; k < c; ++k) {
+        int32_t sum = 0;
+        for (const TTap* tap = taps + FHorizontalStart[size_t(x)]; tap != end; ++tap)
+          sum += int32_t(raw[size_t(tap->Index) * size_t(c) + size_t(k)]) * tap->Weight;
+        ARow[size_t(x) * size_t(c) + size_t(k)] = static_cast<uint8_t>(std::min<int32_t>((sum + int32_t(kHalf)) >> 22, 255));
+      }
+    }
+  }
 }
 
 TkwPDFImageRowSourcePtr TkwPDFImageScaler::Create(TkwPDFImageRowSourcePtr ASource, int ATargetWidth,
@@ -77,18 +112,14 @@ const uint8_t* TkwPDFImageScaler::SourceRow(int AIndex) {
     const int c = FChannels;
     if (FSource->Width() == FWidth) {
       std::memcpy(row.data(), FRaw.data(), row.size());
+    } else if (c == 1) {
+      ScaleRow<1>(row.data());
+    } else if (c == 3) {
+      ScaleRow<3>(row.data());
+    } else if (c == 4) {
+      ScaleRow<4>(row.data());
     } else {
-      for (int x = 0; x < FWidth; ++x) {
-        int64_t sums[8] = {0};
-        int64_t* acc = c <= 8 ? sums : FSums.data();
-        if (c > 8) std::fill(FSums.begin(), FSums.begin() + c, 0);
-        for (const TTap& tap : FHorizontal[static_cast<size_t>(x)]) {
-          const uint8_t* p = FRaw.data() + size_t(tap.Index) * size_t(c);
-          for (int k = 0; k < c; ++k) acc[k] += int64_t(p[k]) * tap.Weight;
-        }
-        uint8_t* out = row.data() + size_t(x) * size_t(c);
-        for (int k = 0; k < c; ++k) out[k] = static_cast<uint8_t>(std::min<int64_t>((acc[k] + kHalf) >> 22, 255));
-      }
+      ScaleRow<0>(row.data());
     }
     FWindow.push_back(std::move(row));
   }
@@ -117,12 +148,14 @@ bool TkwPDFImageScaler::ReadRow(uint8_t* ARow) {
   if (taps.size() == 1 && taps.front().Weight == Fixed(1.0)) {
     std::memcpy(ARow, SourceRow(taps.front().Index), n);
   } else {
-    std::fill(FSums.begin(), FSums.end(), 0);
+    int32_t* sums = FRowSums.data();
+    std::fill(FRowSums.begin(), FRowSums.end(), int32_t(kHalf));
     for (const TTap& tap : taps) {
       const uint8_t* p = SourceRow(tap.Index);
-      for (size_t i = 0; i < n; ++i) FSums[i] += int64_t(p[i]) * tap.Weight;
+      const int32_t w = tap.Weight;
+      for (size_t i = 0; i < n; ++i) sums[i] += int32_t(p[i]) * w;
     }
-    for (size_t i = 0; i < n; ++i) ARow[i] = static_cast<uint8_t>(std::min<int64_t>((FSums[i] + kHalf) >> 22, 255));
+    for (size_t i = 0; i < n; ++i) ARow[i] = static_cast<uint8_t>(std::min<int32_t>(sums[i] >> 22, 255));
   }
   ++FRow;
   return true;

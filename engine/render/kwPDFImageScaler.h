@@ -30,9 +30,16 @@ public:
 private:
   // The horizontally scaled source row AIndex (read on demand, kept while needed).
   const uint8_t* SourceRow(int AIndex);
+  // FRaw scaled horizontally into ARow, for AChannels (> 0) or FChannels (0) channels.
+  template <int AChannels>
+  void ScaleRow(uint8_t* ARow) const;
 
   TkwPDFImageRowSourcePtr FSource;
-  std::vector<std::vector<TTap>> FHorizontal, FVertical;
+  std::vector<std::vector<TTap>> FVertical;
+  // The horizontal taps in one array: those of target x are
+  // FHorizontalTaps[FHorizontalStart[x] .. FHorizontalStart[x + 1]).
+  std::vector<TTap> FHorizontalTaps;
+  std::vector<size_t> FHorizontalStart;
   std::vector<uint8_t> FRaw;
   std::deque<std::vector<uint8_t>> FWindow;  // scaled rows FWindowStart, FWindowStart + 1, ...
   std::vector<std::vector<uint8_t>> FSpare;  // rows no longer needed, reused
@@ -40,6 +47,7 @@ private:
   int FSourceRowsRead = 0;
   int FRow = 0;
   std::vector<int64_t> FSums;
+  std::vector<int32_t> FRowSums;  // the vertical pass's sums: 255 x 2^22 fits in 31 bits
 };
 
 }  // namespace kw

@@ -84,8 +84,10 @@ TEST(CMapParser, EmbeddedCMapSplitsShownStrings) {
   TkwPDFStringCommandData s = encoding.GetStringData({0x41, 0x81, 0x40, 0x81, 0x41, 0x81}, &offsets);
   ASSERT_EQ(s.FCharCodes.size(), 4u);
   EXPECT_EQ(s.FStr, std::u16string(u"\x22\x0279\x027A "));  // 34, 633, 634, then an unmapped 0x81 as 32
-  EXPECT_EQ(s.FCharCodes[1], (TkwBytes{0x81, 0x40}));
-  EXPECT_EQ(s.FCharCodes[3], TkwBytes{0x81});
+  EXPECT_EQ(s.FCharCodes[1].Start, 1u);  // 81 40
+  EXPECT_EQ(s.FCharCodes[1].Length, 2u);
+  EXPECT_EQ(s.FCharCodes[3].Start, 5u);  // 81
+  EXPECT_EQ(s.FCharCodes[3].Length, 1u);
   EXPECT_EQ(s.FOffsets, (std::vector<double>{1, 2, 4, 6, 0}));
 }
 
@@ -138,6 +140,6 @@ TEST(PredefinedCMaps, WithoutDataEveryTwoBytesFormACodeWithCIDZero) {
   TkwPDFPredefinedCompositeFontEncoding none(nullptr, "NoSuch-CMap-H");
   TkwPDFStringCommandData s = none.GetStringData({1, 2, 3}, nullptr);
   ASSERT_EQ(s.FCharCodes.size(), 1u);
-  EXPECT_TRUE(s.FCharCodes[0].empty());
+  EXPECT_EQ(s.FCharCodes[0].Length, 0u);
   EXPECT_EQ(s.FStr[0], 0);
 }

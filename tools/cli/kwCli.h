@@ -31,9 +31,17 @@ struct TUsageError {
   std::string Message;
 };
 
+// A command's document is not freed: the process ends right after the
+// command (main flushes the output and exits without running destructors),
+// and freeing every object of a large document costs more than reading it.
+struct TKeptUntilExit {
+  void operator()(TkwPDFDocument* ADocument) const;
+};
+using TDocumentPtr = std::unique_ptr<TkwPDFDocument, TKeptUntilExit>;
+
 // Loads the document named by the first argument; the password (when
 // given) is offered once after the empty one.
-std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs);
+TDocumentPtr OpenDocument(const TArgs& AArgs);
 // The zero-based page indexes of --pages (all pages without it).
 std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
 // One "Warning: ..." line for each of the document's warnings.

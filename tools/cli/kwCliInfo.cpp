@@ -31,7 +31,7 @@ const char* YesNo(bool AValue) { return AValue ? "yes" : "no"; }
 }  // namespace
 
 int RunInfo(const TArgs& AArgs) {
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   if (AArgs.Has("--outline") || AArgs.Has("--links")) {
     if (AArgs.Has("--outline")) PrintOutline(*document);
     if (AArgs.Has("--links")) PrintLinks(*document, SelectedPages(AArgs, document->WalkedPageCount()));

@@ -36,7 +36,7 @@ int RunObject(const TArgs& AArgs) {
   char* end = nullptr;
   long number = std::strtol(AArgs.Positional[1].c_str(), &end, 10);
   if (*end != 0 || number < 0 || number > INT32_MAX) throw TUsageError{"NUM must be an object number"};
-  std::unique_ptr<TkwPDFDocument> document;
+  TDocumentPtr document;
   TkwPDFRef<TkwPDFDocumentRepository> store;
   try {
     document = OpenDocument(AArgs);

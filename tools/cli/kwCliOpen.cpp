@@ -3,13 +3,20 @@
 
 namespace kw::cli {
 
-std::unique_ptr<TkwPDFDocument> OpenDocument(const TArgs& AArgs) {
+void TKeptUntilExit::operator()(TkwPDFDocument* ADocument) const {
+  // Reachable from here until the process ends, so leak checkers see no loss.
+  static std::vector<TkwPDFDocument*>* kept = new std::vector<TkwPDFDocument*>();
+  if (ADocument) kept->push_back(ADocument);
+}
+
+TDocumentPtr OpenDocument(const TArgs& AArgs) {
   if (AArgs.Positional.empty()) throw TUsageError{"no input file"};
-  auto document = std::make_unique<TkwPDFDocument>();
+  TDocumentPtr document(new TkwPDFDocument());
   bool offered = false;
   bool hasPassword = AArgs.Has("--password");
   std::u16string password = TkwPDFUtils::FromUTF8(AArgs.Get("--password"));
   document->PasswordAttemptsLimit = 1;
+  document->MapFile = true;  // the process ends with the command: the file need not be copied
   document->OnGetPassword = [&](TkwPDFDocument&, std::u16string& APassword) {
     if (!hasPassword || offered) return false;
     offered = true;

@@ -82,7 +82,7 @@ int RunRender(const TArgs& AArgs) {
   if (format != "png" && format != "ppm") throw TUsageError{"bad value for --format: " + format};
   TkwPDFRotationAngle angle = RotationOption(AArgs);
   int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   int count = document->WalkedPageCount();
   std::vector<int> pages = SelectedPages(AArgs, count);
   int digits = int(std::to_string(std::max(count, 1)).size());
@@ -131,7 +131,7 @@ int RunExport(const TArgs& AArgs) {
   bool png = AArgs.Has("--png"), tiff = AArgs.Has("--tiff");
   if (png == tiff) throw TUsageError{"export needs one of --png DIR and --tiff FILE"};
   double zoom = ParseNumber(AArgs, "--zoom", 100, 10, 500) / 100;
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
   if (png) {
     TkwPDFDocumentExport::ExportToBitmaps(*document, AArgs.Get("--png"), AArgs.Get("--prefix", "Image_"), zoom,

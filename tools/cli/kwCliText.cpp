@@ -54,7 +54,7 @@ std::string FormatNumber(double AValue) {
 
 int RunText(const TArgs& AArgs) {
   if (AArgs.Positional.size() != 1) throw TUsageError{"text needs FILE"};
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   std::vector<int> pages = SelectedPages(AArgs, document->WalkedPageCount());
   std::ofstream file;
   std::ostream* out = &std::cout;
@@ -124,7 +124,7 @@ int RunText(const TArgs& AArgs) {
 
 int RunSearch(const TArgs& AArgs) {
   if (AArgs.Positional.size() != 2) throw TUsageError{"search needs FILE and TEXT"};
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   TkwPDFDocumentTextSearchOptions options;
   options.CaseSensitive = AArgs.Has("--case-sensitive");
   options.WholeWords = AArgs.Has("--whole-words");
