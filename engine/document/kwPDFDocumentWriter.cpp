@@ -216,6 +216,12 @@ void TkwPDFDocumentWriter::Write(bool /*ADeleteEmbeddedSignatures*/) {
   pages->AddInteger("Count", count);
 
   WriteBody([this](size_t ADone, size_t ACount) { ReportProgress(ADone, ACount); });
+  // Objects of the file that are not written (the old page tree, object
+  // streams) keep the count short of 100: the end of the body is 100.
+  if (FOnProgress && FCurrentProgress < 100) {
+    FCurrentProgress = 100;
+    FOnProgress(FDocument, 100);
+  }
   WriteTrailer(infoNumber, rootNumber, encryptNumber, FFirstID, FSecondID);
   Finish();
 }
