@@ -134,8 +134,14 @@ TkwPDFRef<TkwPDFWriterDictionary> TkwPDFDocumentWriter::BuildPage(TkwPDFPage& AP
         if (TkwPDFBase* value = InheritedValue(source, key)) page->Add(key, value);
   }
   // Boxes and rotation as the document has them now.
-  page->AddRectangle("MediaBox", APage.MediaBox());
-  if (page->Contains("CropBox")) page->AddRectangle("CropBox", APage.CropBox());
+  // The file's numbers stay when the model's box is theirs (the model keeps
+  // single precision: 595.276 would come back as 595.276001).
+  auto box = [&](const char* AKey, const TkwPDFRectangle& AValue) {
+    const TkwPDFRectangle written = page->GetRectangle(AKey);
+    if (!page->Contains(AKey) || !(written == AValue)) page->AddRectangle(AKey, AValue);
+  };
+  box("MediaBox", APage.MediaBox());
+  if (page->Contains("CropBox")) box("CropBox", APage.CropBox());
   if (APage.RotationAngle() != 0 || page->Contains("Rotate")) page->AddInteger("Rotate", APage.RotationAngle());
   if (!page->Contains("Resources"))
     if (TkwPDFResources* resources = APage.Resources(); resources && resources->Dictionary())
