@@ -131,7 +131,9 @@ TEST(CorpusSave, SavedCopiesMatchTheOriginals) {
     kwtest::RunCommand({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-singlefile", out, (temp / "b").string()}, 120);
     const double difference = PixelDifference(ReadFile((temp / "a.ppm").string()), ReadFile((temp / "b.ppm").string()));
     EXPECT_GE(difference, 0) << "first page not drawn alike in size";
-    if (!kKnownPixelDifferences.count(entry.Path)) EXPECT_LT(difference, 1.0) << "first page drawn differently";
+    if (!kKnownPixelDifferences.count(entry.Path)) {
+      EXPECT_LT(difference, 1.0) << "first page drawn differently";
+    }
     for (const char* name : {"a.ppm", "b.ppm", "a.txt", "b.txt", "qa.pdf", "qb.pdf", "saved.pdf"})
       std::filesystem::remove(temp / name);
   }
