@@ -21,6 +21,13 @@ public:
   int64_t Size() const { return static_cast<int64_t>(FData.size()); }
   const TkwBytes& Bytes() const { return FData; }
   TkwBytes Data() const { return FData; }
+  // Moves the bytes out and leaves the stream empty.
+  TkwBytes TakeBytes() {
+    FPosition = 0;
+    TkwBytes out = std::move(FData);
+    FData.clear();
+    return out;
+  }
   bool IsEOF() const { return FPosition >= Size(); }
 
   int ReadByte() { return FPosition < Size() ? FData[static_cast<size_t>(FPosition++)] : -1; }

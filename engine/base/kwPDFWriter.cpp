@@ -2,9 +2,33 @@
 
 #include <string>
 
+#include "engine/base/kwPDFObjects.h"
 #include "engine/base/kwPDFUtils.h"
 
 namespace kw {
+
+namespace {
+constexpr int32_t kNoObject = -2147483647;
+}
+
+TkwBytes TkwPDFWriter::Encrypt(const TkwBytes& AData) {
+  if (!FEncryptionInfo) return AData;
+  if (FCurrentObjectNumber == kNoObject) throw EkwPDFException("TkwPDFWriter.Encrypt failed: object number is invalid");
+  return FEncryptionInfo->Encrypt(AData, FCurrentObjectNumber, 0);
+}
+
+void TkwPDFWriter::BeginWriteObject(int32_t ANumber) {
+  if (FCurrentObjectNumber != kNoObject) throw EkwPDFException("Recursion detected");
+  FCurrentObjectNumber = ANumber;
+}
+
+void TkwPDFWriter::EndWriteObject() { FCurrentObjectNumber = kNoObject; }
+
+void TkwPDFWriter::Flush(const std::function<void(const uint8_t*, size_t)>& ASink) {
+  TkwBytes data = FStream.TakeBytes();
+  FFlushed += static_cast<int64_t>(data.size());
+  if (!data.empty()) ASink(data.data(), data.size());
+}
 
 void TkwPDFWriter::WriteNumber(double AValue) { WriteString(TkwPDFUtils::FormatNumber(AValue)); }
 

@@ -80,6 +80,17 @@ public:
   void LoadFromFile(const std::string& AFileName);
   void LoadFromStream(TkwBytes AData);
   void Clear();
+  // Writes the whole document (nothing for a document without pages).
+  // SaveToFile writes a temporary file beside the target and renames it
+  // over the target only when the save succeeded, so a failed or cancelled
+  // save leaves the old file as it was; saving over the loaded file works.
+  // A handler of OnSaveProgress may cancel by throwing EkwPDFAbortException.
+  void SaveToFile(const std::string& AFileName, bool AAllowSignatureRemoval = false, bool AResetModified = true);
+  void SaveToStream(TkwBytes& AStream, bool AAllowSignatureRemoval = false, bool AResetModified = true);
+  // The output in pieces, in order.
+  void SaveToSink(const std::function<void(const uint8_t*, size_t)>& ASink, bool AAllowSignatureRemoval = false,
+                  bool AResetModified = true);
+  std::function<void(TkwPDFDocument& ASender, int APercent)> OnSaveProgress;
   // Appends every page of another document (loading it when this one is empty).
   void Append(TkwPDFDocument& ASource);
   void Append(const std::string& AFileName);

@@ -9,6 +9,7 @@
 namespace kw {
 
 using platform::TkwAES;
+using platform::TkwRandom;
 
 namespace {
 
@@ -125,12 +126,73 @@ bool TkwPDFAESEncryptionAlgorithm::CheckOwnerPassword(const TkwBytes& APassword)
   return true;
 }
 
-TkwBytes TkwPDFAESEncryptionAlgorithm::Encrypt(const TkwBytes&, int32_t, int32_t) const {
-  throw EkwPDFException("Not implemented");
+void TkwPDFAESEncryptionAlgorithm::Prepare(const TkwBytes& AUserPassword, const TkwBytes& AOwnerPassword,
+                                           TkwPDFDocumentPermissions APermissions) {
+  FSecurityHandlerRevision = 6;
+  FKeyLength = 32;
+  FEncryptMetadata = true;
+  FPermissions = APermissions;
+  FEncryptionFlags = kwEncodePermissions(APermissions, 6);
+  FStringMethod = FStreamMethod = FEmbeddedFileMethod = FCryptMethodVersion = TkwPDFCryptMethodVersion::cmvAESV3;
+  FStreamFilterName = "StdCF";
+  FCryptFilters["StdCF"] = TkwPDFCryptMethodVersion::cmvAESV3;
+  FEncryptionKey = TkwRandom::Generate(32);
+  const TkwBytes salts = TkwRandom::Generate(32);
+  FUserValidationSalt = Slice(salts, 0, 8);
+  FUserKeySalt = Slice(salts, 8, 8);
+  FOwnerValidationSalt = Slice(salts, 16, 8);
+  FOwnerKeySalt = Slice(salts, 24, 8);
+  // "U": the hash of the user password with the validation salt, then both
+  // salts; "UE": the file key under the hash with the key salt.
+  FUserPasswordHash = Hash(6, AUserPassword, FUserValidationSalt.data(), {});
+  FUserPasswordHash.insert(FUserPasswordHash.end(), FUserValidationSalt.begin(), FUserValidationSalt.end());
+  FUserPasswordHash.insert(FUserPasswordHash.end(), FUserKeySalt.begin(), FUserKeySalt.end());
+  FEncodedUserPassword = TkwAES::EncryptCBC(Hash(6, AUserPassword, FUserKeySalt.data(), {}), kZeroIV,
+                                            FEncryptionKey.data(), 32, false);
+  // "O" and "OE" likewise, the hashes also taking the 48 bytes of "U".
+  FOwnerPasswordHash = Hash(6, AOwnerPassword, FOwnerValidationSalt.data(), FUserPasswordHash);
+  FOwnerPasswordHash.insert(FOwnerPasswordHash.end(), FOwnerValidationSalt.begin(), FOwnerValidationSalt.end());
+  FOwnerPasswordHash.insert(FOwnerPasswordHash.end(), FOwnerKeySalt.begin(), FOwnerKeySalt.end());
+  FEncodedOwnerPassword = TkwAES::EncryptCBC(Hash(6, AOwnerPassword, FOwnerKeySalt.data(), FUserPasswordHash),
+                                             kZeroIV, FEncryptionKey.data(), 32, false);
+  // "Perms": the flags (little-endian, upper bytes set), "T", "adb" and four
+  // random bytes, as one block under the file key.
+  TkwBytes perms(16);
+  const uint32_t flags = uint32_t(FEncryptionFlags);
+  for (int i = 0; i < 4; ++i) perms[size_t(i)] = uint8_t(flags >> (8 * i));
+  for (int i = 4; i < 8; ++i) perms[size_t(i)] = 0xFF;
+  perms[8] = 'T';
+  perms[9] = 'a';
+  perms[10] = 'd';
+  perms[11] = 'b';
+  const TkwBytes tail = TkwRandom::Generate(4);
+  std::copy(tail.begin(), tail.end(), perms.begin() + 12);
+  FEncryptedPermissions = TkwAES::EncryptCBC(FEncryptionKey, kZeroIV, perms.data(), 16, false);
+  FIsOwnerKey = true;
 }
 
-void TkwPDFAESEncryptionAlgorithm::WriteDictionary(TkwPDFDictionary&) const {
-  throw EkwPDFException("Not implemented");
+// A random initialization vector, then the data with PKCS#7 padding under the file key.
+TkwBytes TkwPDFAESEncryptionAlgorithm::Encrypt(const TkwBytes& AData, int32_t, int32_t) const {
+  TkwBytes out = TkwRandom::Generate(16);
+  const TkwBytes data = TkwAES::EncryptCBC(FEncryptionKey, out.data(), AData.data(), AData.size(), true);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+void TkwPDFAESEncryptionAlgorithm::WriteDictionary(TkwPDFDictionary& ADictionary) const {
+  TkwPDFCustomEncryptionAlgorithm::WriteDictionary(ADictionary);
+  ADictionary.Add("OE", kwMake<TkwPDFSpecialBytes>(FEncodedOwnerPassword).get());
+  ADictionary.Add("UE", kwMake<TkwPDFSpecialBytes>(FEncodedUserPassword).get());
+  ADictionary.Add("Perms", kwMake<TkwPDFSpecialBytes>(FEncryptedPermissions).get());
+  TkwPDFRef<TkwPDFDictionary> filter(new TkwPDFDictionary());
+  filter->AddName("CFM", "AESV3");
+  filter->AddName("AuthEvent", "DocOpen");
+  filter->AddInteger("Length", 32);
+  TkwPDFRef<TkwPDFDictionary> filters(new TkwPDFDictionary());
+  filters->Add("StdCF", filter.get());
+  ADictionary.Add("CF", filters.get());
+  ADictionary.AddName("StmF", "StdCF");
+  ADictionary.AddName("StrF", "StdCF");
 }
 
 }  // namespace kw

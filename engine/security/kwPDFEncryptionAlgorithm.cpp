@@ -300,12 +300,35 @@ void TkwPDFMixedEncryptionAlgorithm::ReadDictionary(const TkwPDFDictionary& ADic
   FCryptMethodVersion = FStreamMethod;
 }
 
-TkwBytes TkwPDFMixedEncryptionAlgorithm::Encrypt(const TkwBytes&, int32_t, int32_t) const {
-  throw EkwPDFException("Not implemented");
+void TkwPDFMixedEncryptionAlgorithm::PrepareAES(const TkwBytes& AUserPassword, const TkwBytes& AOwnerPassword,
+                                                TkwPDFDocumentPermissions APermissions) {
+  Prepare(AUserPassword, AOwnerPassword, 4, 16, APermissions);
+  FStringMethod = FStreamMethod = FEmbeddedFileMethod = FCryptMethodVersion = TkwPDFCryptMethodVersion::cmvAESV2;
+  FStreamFilterName = "StdCF";
+  FCryptFilters["StdCF"] = TkwPDFCryptMethodVersion::cmvAESV2;
 }
 
-void TkwPDFMixedEncryptionAlgorithm::WriteDictionary(TkwPDFDictionary&) const {
-  throw EkwPDFException("Not implemented");
+// A random initialization vector, then the data with PKCS#7 padding under the object's AES key.
+TkwBytes TkwPDFMixedEncryptionAlgorithm::Encrypt(const TkwBytes& AData, int32_t ANumber, int32_t AGeneration) const {
+  if (FStringMethod == TkwPDFCryptMethodVersion::cmvV2) return TkwPDFCustomEncryptionAlgorithm::Encrypt(AData, ANumber, AGeneration);
+  TkwBytes out = platform::TkwRandom::Generate(16);
+  const TkwBytes data = platform::TkwAES::EncryptCBC(ObjectKey(ANumber, AGeneration, true), out.data(), AData.data(),
+                                                     AData.size(), true);
+  Append(out, data);
+  return out;
+}
+
+void TkwPDFMixedEncryptionAlgorithm::WriteDictionary(TkwPDFDictionary& ADictionary) const {
+  TkwPDFCustomEncryptionAlgorithm::WriteDictionary(ADictionary);
+  TkwPDFRef<TkwPDFDictionary> filter(new TkwPDFDictionary());
+  filter->AddName("CFM", FStringMethod == TkwPDFCryptMethodVersion::cmvAESV2 ? "AESV2" : "V2");
+  filter->AddName("AuthEvent", "DocOpen");
+  filter->AddInteger("Length", FKeyLength);
+  TkwPDFRef<TkwPDFDictionary> filters(new TkwPDFDictionary());
+  filters->Add("StdCF", filter.get());
+  ADictionary.Add("CF", filters.get());
+  ADictionary.AddName("StmF", "StdCF");
+  ADictionary.AddName("StrF", "StdCF");
 }
 
 // ---- factory ------------------------------------------------------------------
@@ -338,8 +361,20 @@ std::unique_ptr<TkwPDFCustomEncryptionAlgorithm> TkwPDFEncryptionAlgorithms::Cre
     algorithm = std::make_unique<TkwPDFGreater40BitEncryptionAlgorithm>();
     revision = 3;
     keyLength = 16;
+  } else if (AType == TkwPDFEncryptionAlgorithmType::eatAES) {
+    auto aes = std::make_unique<TkwPDFMixedEncryptionAlgorithm>();
+    aes->SetDocumentID(ADocumentID);
+    const TkwBytes user = aes->PasswordBytes(AUserPassword);
+    const TkwBytes owner = AOwnerPassword.empty() ? user : aes->PasswordBytes(AOwnerPassword);
+    aes->PrepareAES(user, owner, APermissions);
+    return aes;
   } else {
-    throw EkwPDFEncryptionException("The AES algorithm is not supported for file encryption");
+    auto aes = std::make_unique<TkwPDFAESEncryptionAlgorithm>();
+    aes->SetDocumentID(ADocumentID);
+    const TkwBytes user = aes->PasswordBytes(AUserPassword);
+    const TkwBytes owner = AOwnerPassword.empty() ? user : aes->PasswordBytes(AOwnerPassword);
+    aes->Prepare(user, owner, APermissions);
+    return aes;
   }
   algorithm->SetDocumentID(ADocumentID);
   const TkwBytes user = algorithm->PasswordBytes(AUserPassword);

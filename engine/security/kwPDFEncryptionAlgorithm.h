@@ -11,7 +11,8 @@
 
 namespace kw {
 
-enum class TkwPDFEncryptionAlgorithmType { eatRC40Bit, eatRC128Bit, eatAES };
+// eatAES: AES-128 crypt filters (revision 4); eatAES256: AES-256 (revisions 5 and 6).
+enum class TkwPDFEncryptionAlgorithmType { eatRC40Bit, eatRC128Bit, eatAES, eatAES256 };
 // The method of a crypt filter; cmvIdentity leaves the data as stored.
 enum class TkwPDFCryptMethodVersion { cmvV2, cmvAESV2, cmvAESV3, cmvIdentity };
 
@@ -140,6 +141,9 @@ public:
   int32_t GetVersion() const override { return 4; }
   TkwPDFEncryptionAlgorithmType GetType() const override { return TkwPDFEncryptionAlgorithmType::eatAES; }
   void ReadDictionary(const TkwPDFDictionary& ADictionary) override;
+  // Writing: revision 4 with the AES-128 crypt filter "StdCF" for strings and streams.
+  void PrepareAES(const TkwBytes& AUserPassword, const TkwBytes& AOwnerPassword,
+                  TkwPDFDocumentPermissions APermissions);
   TkwBytes Encrypt(const TkwBytes& AData, int32_t ANumber, int32_t AGeneration) const override;
   void WriteDictionary(TkwPDFDictionary& ADictionary) const override;
 };
@@ -149,8 +153,11 @@ public:
 class TkwPDFAESEncryptionAlgorithm : public TkwPDFCustomEncryptionAlgorithm {
 public:
   int32_t GetVersion() const override { return 5; }
-  TkwPDFEncryptionAlgorithmType GetType() const override { return TkwPDFEncryptionAlgorithmType::eatAES; }
+  TkwPDFEncryptionAlgorithmType GetType() const override { return TkwPDFEncryptionAlgorithmType::eatAES256; }
   void ReadDictionary(const TkwPDFDictionary& ADictionary) override;
+  // Writing (revision 6): a random file key and salts; "U", "UE", "O", "OE"
+  // and "Perms" from the passwords.
+  void Prepare(const TkwBytes& AUserPassword, const TkwBytes& AOwnerPassword, TkwPDFDocumentPermissions APermissions);
   TkwBytes PasswordBytes(const std::u16string& APassword) const override;
   TkwBytes DefaultPassword() const override { return {}; }
   bool CheckUserPassword(const TkwBytes& APassword) override;
@@ -172,8 +179,9 @@ class TkwPDFEncryptionAlgorithms {
 public:
   static std::unique_ptr<TkwPDFCustomEncryptionAlgorithm> Create(const TkwPDFDictionary& ADictionary,
                                                                  const TkwBytes& ADocumentID);
-  // For writing: RC4 40-bit (revision 2) or 128-bit (revision 3); AES throws
-  // EkwPDFEncryptionException.
+  // For writing: RC4 40-bit (revision 2), RC4 128-bit (revision 3), AES-128
+  // (revision 4) or AES-256 (revision 6). An empty owner password takes the
+  // user password.
   static std::unique_ptr<TkwPDFCustomEncryptionAlgorithm> Create(const TkwBytes& ADocumentID,
                                                                  TkwPDFEncryptionAlgorithmType AType,
                                                                  const std::u16string& AUserPassword,

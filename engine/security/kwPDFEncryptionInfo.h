@@ -19,9 +19,8 @@ public:
   // "ID". An unsupported handler throws EkwPDFEncryptionException; a
   // dictionary without the entries the keys need throws EkwPDFException.
   TkwPDFEncryptionInfo(TkwPDFDictionary* AEncrypt, const std::string& AFirstDocumentID);
-  // Writing (RC4 only): computes "O", "U", "P" and the file key. An empty
-  // owner password takes the user password. eatAES throws
-  // EkwPDFEncryptionException.
+  // Writing: computes "O", "U", "P" (and for AES-256 "OE", "UE", "Perms")
+  // and the file key. An empty owner password takes the user password.
   TkwPDFEncryptionInfo(const std::string& AFirstDocumentID, TkwPDFEncryptionAlgorithmType AType,
                        const std::u16string& AUserPassword, const std::u16string& AOwnerPassword,
                        TkwPDFDocumentPermissions APermissions);

@@ -137,4 +137,13 @@ TkwCryptoBytes TkwAES::DecryptCBC(const TkwCryptoBytes& AKey, const uint8_t* AIV
   return out;
 }
 
+TkwCryptoBytes TkwRandom::Generate(size_t ASize) {
+  EnsureInitialized();
+  TkwCryptoBytes result(ASize);
+  if (ASize == 0) return result;
+  if (PK11_GenerateRandom(result.data(), static_cast<int>(ASize)) != SECSuccess)
+    throw TkwCryptoError("random generator failed");
+  return result;
+}
+
 }  // namespace kw::platform

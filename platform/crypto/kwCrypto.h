@@ -63,4 +63,11 @@ public:
                                    size_t ASize, bool ARemovePadding);
 };
 
+// Random bytes from the cryptographic library's generator (keys, salts,
+// initialization vectors, file identifiers).
+class TkwRandom {
+public:
+  static TkwCryptoBytes Generate(size_t ASize);
+};
+
 }  // namespace kw::platform

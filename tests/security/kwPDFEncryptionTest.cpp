@@ -263,8 +263,38 @@ TEST(EncryptionHandler, WritingRoundTrip) {
       }
     }
   }
-  EXPECT_THROW(TkwPDFEncryptionInfo(kID, TkwPDFEncryptionAlgorithmType::eatAES, u"", u"", 0),
-               EkwPDFEncryptionException);
+}
+
+TEST(EncryptionHandler, AESWritingRoundTrip) {
+  const TkwBytes secret = {'s', 't', 'r', 'e', 'a', 'm', ' ', 0, 1, 2, 255};
+  struct TCase {
+    TkwPDFEncryptionAlgorithmType Type;
+    int V, R;
+  };
+  for (const TCase& c : {TCase{TkwPDFEncryptionAlgorithmType::eatAES, 4, 4},
+                         TCase{TkwPDFEncryptionAlgorithmType::eatAES256, 5, 6}}) {
+    SCOPED_TRACE(c.R);
+    const TkwPDFDocumentPermissions permissions = kwPermission(TkwPDFDocumentPermission::pdpAllowPrint);
+    TkwPDFEncryptionInfo writer(kID, c.Type, u"usr", u"own", permissions);
+    auto written = kwMake<TkwPDFDictionary>();
+    writer.WriteDictionary(*written);
+    EXPECT_EQ(written->GetInteger("V", 0), c.V);
+    EXPECT_EQ(written->GetInteger("R", 0), c.R);
+    EXPECT_EQ(written->GetName("StmF"), "StdCF");
+    const TkwBytes encrypted = writer.Encrypt(secret, 7, 0);
+    // A random initialization vector: the same data encrypts differently.
+    EXPECT_NE(writer.Encrypt(secret, 7, 0), encrypted);
+    EXPECT_EQ(encrypted.size(), 32u);
+    for (const char16_t* password : {u"usr", u"own"}) {
+      TkwPDFEncryptionInfo reader(ReadBack(*written).get(), kID);
+      TPrompt prompt{{password}};
+      reader.CheckPassword(3, prompt.Callback());
+      EXPECT_EQ(reader.IsOwner(), std::u16string(password) == u"own" && c.R < 5);
+      EXPECT_EQ(reader.Algorithm().FileKey(), writer.Algorithm().FileKey());
+      EXPECT_EQ(reader.Decrypt(encrypted, 7, 0), secret);
+      EXPECT_EQ(reader.PermissionSet() & 0x0F, permissions);
+    }
+  }
 }
 
 TEST(EncryptionHandler, CryptFiltersAndClearData) {

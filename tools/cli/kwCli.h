@@ -59,5 +59,8 @@ int RunRender(const TArgs& AArgs);
 int RunExport(const TArgs& AArgs);
 int RunText(const TArgs& AArgs);
 int RunSearch(const TArgs& AArgs);
+int RunSave(const TArgs& AArgs);
+// A comma-separated list of permission names ("all", "none").
+TkwPDFDocumentPermissions ParsePermissions(const std::string& AList);
 
 }  // namespace kw::cli

@@ -19,12 +19,20 @@ const char* kUsage =
     "  pagelark-cli text   FILE [--pages RANGE] [-o OUT] [--threads N] [--password PW]\n"
     "  pagelark-cli search FILE TEXT [--case-sensitive] [--whole-words] [--exact-diacritics] [--backward]\n"
     "                      [--password PW]   (one line a match: page, x1 y1 x2 y2 in points, the line)\n"
+    "  pagelark-cli save   IN OUT [--password PW] [--encryption rc4-40|rc4-128|aes-128|aes-256]\n"
+    "                      [--user-password PW] [--owner-password PW] [--permissions LIST] [--warnings]\n"
+    "                      (LIST: all, none, or names joined by commas: print, print-high, copy,\n"
+    "                      change, extract, notes, fill, assemble; without --encryption the copy is\n"
+    "                      not encrypted; an empty owner password with restricted permissions\n"
+    "                      becomes a random one)\n"
     "exit status: 0 success, 1 error, 2 usage, 3 wrong or missing password,\n"
     "  4 the document uses a security method Pagelark does not support\n";
 
 // Options that take a value; every other option is a flag.
 const std::set<std::string> kValueOptions = {"--pages", "--password", "-o", "--dpi", "--zoom", "--rotate",
-                                             "--format", "--threads", "--png", "--prefix", "--tiff"};
+                                             "--format", "--threads", "--png", "--prefix", "--tiff",
+                                             "--encryption", "--user-password", "--owner-password",
+                                             "--permissions"};
 
 kw::cli::TArgs Parse(int argc, char** argv) {
   kw::cli::TArgs args;
@@ -61,6 +69,7 @@ int main(int argc, char** argv) {
     if (command == "export") return RunExport(args);
     if (command == "text") return RunText(args);
     if (command == "search") return RunSearch(args);
+    if (command == "save") return RunSave(args);
     std::cerr << kUsage;
     return ecUsage;
   } catch (const TUsageError& e) {
