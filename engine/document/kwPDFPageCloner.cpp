@@ -173,6 +173,55 @@ int32_t DestinationPageNumber(TkwPDFDocumentRepository& ARepository, TkwPDFBase*
   return array->GetElement(0)->Number();
 }
 
+// The source's outline items follow the target's last top-level item: the
+// source root is copied, its items linked after the target's and given the
+// target's root as parent, and the outline model reads them.
+bool AppendOutlines(TkwPDFDocument& ATarget, TkwPDFDocument& ASource, TCloningContext& AContext) {
+  TkwPDFDictionary* sourceCatalog = ASource.Catalog().Dictionary();
+  TkwPDFDictionary* catalog = ATarget.Catalog().Dictionary();
+  if (!sourceCatalog || !catalog) return false;
+  TkwPDFBase* sourceRoot = sourceCatalog->GetValue("Outlines");
+  if (!kwAsDictionary(ASource.Repository().ResolveReference(sourceRoot))) return false;
+  ATarget.Catalog().Outlines();  // the target's tree is read before it is extended
+  TkwPDFBaseRef copied = AContext.Clone(sourceRoot, 1);
+  auto* copiedRoot = kwAsDictionary(ATarget.Repository().ResolveReference(copied.get()));
+  TkwPDFDictionary* first = copiedRoot ? copiedRoot->GetDictionary("First") : nullptr;
+  if (!first) return false;
+  // The model reads the copied chain before it is linked to the target's items.
+  ATarget.Catalog().AppendOutlines(copiedRoot);
+  TkwPDFDictionary* root = catalog->GetDictionary("Outlines");
+  if (!root) {
+    // The copied root becomes the document's.
+    if (!kwAsReference(copied.get())) copied = TkwPDFBaseRef(new TkwPDFReference(ATarget.Repository().AddSlot(copiedRoot), 0));
+    catalog->Add("Outlines", copied.get());
+  } else {
+    int32_t rootNumber = kwAsReference(catalog->GetValue("Outlines")) ? catalog->GetValue("Outlines")->Number()
+                                                                      : kwInvalidValue;
+    if (!TkwPDFUtils::IsIntegerValid(rootNumber)) {
+      rootNumber = ATarget.Repository().AddSlot(root);
+      catalog->AddReference("Outlines", rootNumber, 0);
+    }
+    TkwPDFBaseRef last(copiedRoot->GetValue("Last"));
+    if (TkwPDFBase* targetLast = root->GetValue("Last"); targetLast && root->GetDictionary("Last")) {
+      root->GetDictionary("Last")->Add("Next", copiedRoot->GetValue("First"));
+      first->Add("Prev", targetLast);
+    } else {
+      root->Add("First", copiedRoot->GetValue("First"));
+    }
+    root->Add("Last", last.get());
+    int count = 0;
+    std::unordered_set<TkwPDFDictionary*> seen;
+    for (TkwPDFDictionary* item = first; item && seen.insert(item).second; item = item->GetDictionary("Next")) {
+      item->AddReference("Parent", rootNumber, 0);
+      ++count;
+    }
+    int32_t rootCount = root->GetInteger("Count", 0);
+    if (!TkwPDFUtils::IsIntegerValid(rootCount)) rootCount = 0;
+    root->AddInteger("Count", rootCount >= 0 ? rootCount + count : rootCount - count);
+  }
+  return true;
+}
+
 }  // namespace
 
 void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex,
@@ -259,6 +308,8 @@ void TkwPDFDocument::CopyPages(TkwPDFDocument& ASource, const std::vector<int>& 
     }
     if (filesChanged) changes |= TkwPDFDocumentChanges{TkwPDFDocumentChange::dcAttachments};
   }
+
+  if (AMergeDocument && AppendOutlines(*this, ASource, context)) changes |= TkwPDFDocumentChanges{TkwPDFDocumentChange::dcOutlines};
 
   // The source's named destinations join the target's under their new
   // names; those that lead to a page that was not copied stay behind.

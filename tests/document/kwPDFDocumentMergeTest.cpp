@@ -17,21 +17,25 @@ using namespace kw;
 
 namespace {
 
-// Two pages; named destinations "first" and "second"; one attachment "a.txt".
+// Two pages; named destinations "first" and "second"; one attachment
+// "a.txt"; one outline item.
 const char* kTarget =
-    "1 0 obj << /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(first) [3 0 R /Fit] (second) [4 0 R /Fit]] >>"
+    "1 0 obj << /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests << /Names [(first) [3 0 R /Fit] (second) [4 0 R /Fit]] >>"
     " /EmbeddedFiles << /Names [(a.txt) 5 0 R] >> >> >> endobj\n"
     "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >> endobj\n"
     "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n"
     "4 0 obj << /Type /Page /Parent 2 0 R >> endobj\n"
     "5 0 obj << /Type /Filespec /F (a.txt) /EF << /F 6 0 R >> >> endobj\n"
-    "6 0 obj << /Type /EmbeddedFile /Length @LENGTH >>\nstream\ntarget\nendstream\nendobj\n";
+    "6 0 obj << /Type /EmbeddedFile /Length @LENGTH >>\nstream\ntarget\nendstream\nendobj\n"
+    "7 0 obj << /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >> endobj\n"
+    "8 0 obj << /Title (T1) /Parent 7 0 R /Dest [3 0 R /Fit] >> endobj\n";
 
 // Two pages; "first" (colliding) and "third" in the name tree, "old" in the
 // catalog's old-style dictionary; page 1 links to "first" and, through a
-// go-to action, to "old"; attachments "a.txt" (colliding) and "b.txt".
+// go-to action, to "old"; attachments "a.txt" (colliding) and "b.txt"; two
+// outline items, one to "first".
 const char* kSource =
-    "1 0 obj << /Type /Catalog /Pages 2 0 R /Dests << /old [4 0 R /XYZ 0 0 0] >>"
+    "1 0 obj << /Type /Catalog /Pages 2 0 R /Outlines 11 0 R /Dests << /old [4 0 R /XYZ 0 0 0] >>"
     " /Names << /Dests 9 0 R /EmbeddedFiles << /Names [(a.txt) 5 0 R (b.txt) 7 0 R] >> >> >> endobj\n"
     "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >> endobj\n"
     "3 0 obj << /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /NM (L1)"
@@ -43,7 +47,10 @@ const char* kSource =
     "7 0 obj << /Type /Filespec /F (b.txt) /EF << /F 8 0 R >> >> endobj\n"
     "8 0 obj << /Type /EmbeddedFile /Length @LENGTH >>\nstream\nbee\nendstream\nendobj\n"
     "9 0 obj << /Kids [10 0 R] >> endobj\n"
-    "10 0 obj << /Limits [(first) (third)] /Names [(first) [3 0 R /Fit] (third) [4 0 R /FitH 5]] >> endobj\n";
+    "10 0 obj << /Limits [(first) (third)] /Names [(first) [3 0 R /Fit] (third) [4 0 R /FitH 5]] >> endobj\n"
+    "11 0 obj << /Type /Outlines /First 12 0 R /Last 13 0 R /Count 2 >> endobj\n"
+    "12 0 obj << /Title (S1) /Parent 11 0 R /Next 13 0 R /Dest (first) >> endobj\n"
+    "13 0 obj << /Title (S2) /Parent 11 0 R /Prev 12 0 R /Dest [4 0 R /Fit] >> endobj\n";
 
 TkwBytes Bytes(const char* ATemplate) {
   std::string file = kwtest::BuildPDF(ATemplate);
@@ -113,6 +120,21 @@ TEST(DocumentMerge, AppendRenamesCollidingDestinationsAndMergesDestinationsAndAt
   }
   EXPECT_EQ(contents, (std::vector<std::string>{"target", "hello", "bee"}));
   EXPECT_EQ(names->GetDictionary("EmbeddedFiles")->GetArray("Names")->Count(), 6u);
+
+  // Bookmarks: the source's follow the target's and lead to the copied pages.
+  TkwPDFOutlines& outlines = target.Catalog().Outlines();
+  std::vector<std::u16string> titles;
+  for (TkwPDFOutline* item : outlines.Children()) titles.push_back(item->Title());
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"T1", u"S1", u"S2"}));
+  ASSERT_EQ(outlines.Children().size(), 3u);
+  ASSERT_TRUE(outlines.Children()[1]->ActualDestination());
+  EXPECT_EQ(outlines.Children()[1]->ActualDestination()->Page(), target.PageInfo(2));
+  ASSERT_TRUE(outlines.Children()[2]->ActualDestination());
+  EXPECT_EQ(outlines.Children()[2]->ActualDestination()->Page(), target.PageInfo(3));
+  TkwPDFDictionary* root = target.Catalog().Dictionary()->GetDictionary("Outlines");
+  EXPECT_EQ(root->GetInteger("Count"), 3);
+  EXPECT_EQ(root->GetDictionary("First")->GetDictionary("Next")->GetTextString("Title"), u"S1");
+  EXPECT_EQ(root->GetDictionary("Last")->GetDictionary("Parent"), root);
 }
 
 TEST(DocumentMerge, InsertTakesOnlyTheDestinationsOfTheCopiedPagesAndNoAttachments) {
