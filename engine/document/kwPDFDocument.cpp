@@ -31,9 +31,15 @@ TkwPDFDocument::~TkwPDFDocument() {
     FRepository->OnBeginUpdate = nullptr;
     FRepository->OnEndUpdate = nullptr;
   }
+  FState.reset();
   FCatalog.reset();
   FInformation.reset();
   if (FRepository) FRepository->Clear();
+}
+
+void TkwPDFDocument::CreateState() {
+  FState = OnCreateState ? OnCreateState(FCatalog.get()) : nullptr;
+  if (!FState) FState = new TkwPDFDocumentState(FCatalog.get());
 }
 
 void TkwPDFDocument::CreateEmpty() {
@@ -42,6 +48,7 @@ void TkwPDFDocument::CreateEmpty() {
     FRepository->OnChanged = nullptr;
     FRepository->Clear();
   }
+  FState.reset();
   FCatalog.reset();
   FInformation.reset();
   FRepository = new TkwPDFDocumentRepository(TkwBytes{});
@@ -50,6 +57,7 @@ void TkwPDFDocument::CreateEmpty() {
   FRepository->OnEndUpdate = [this] { EndUpdate(); };
   FCatalog = new TkwPDFCatalog(FRepository->Parent());
   FRepository->SetCatalog(FCatalog.get());
+  CreateState();
   FInformation = new TkwPDFDocumentInformation(FRepository->Parent());
   FSecurityOptions.Reset();
   FSignatureOptions.Reset();
@@ -115,6 +123,7 @@ void TkwPDFDocument::LoadBytes(TkwPDFFileBytes AData, const std::string& AFileNa
         Clear();
       },
       kwOnFailure);
+  FState.reset();
   FCatalog.reset();
   FInformation.reset();
   FRepository->OnChanged = nullptr;
@@ -148,6 +157,7 @@ void TkwPDFDocument::ReadModel() {
   FRepository->ClearModel();
   FCatalog = new TkwPDFCatalog(FRepository->Parent());
   FRepository->SetCatalog(FCatalog.get());
+  CreateState();
   FInformation = new TkwPDFDocumentInformation(FRepository->Parent());
   FInformation->Version = FRepository->Version();
   // Set inside the update whose end fires OnLoaded, so its handler sees them.
@@ -202,6 +212,7 @@ void TkwPDFDocument::Notify() {
     FNeedLoadedNotification = false;
     OnLoaded(*this, FLoadInfo);
   }
+  if (FState) FState->Update(FChanges);
   if (!FChanges.Empty()) {
     TkwPDFDocumentChanges changes = FChanges;
     FChanges = {};
@@ -237,18 +248,28 @@ bool TkwPDFDocument::AllowContentExtraction() const {
 void TkwPDFDocument::Append(TkwPDFDocument& ASource) {
   std::vector<int> all;
   for (int i = 0; i < ASource.WalkedPageCount(); ++i) all.push_back(i);
-  if (!all.empty()) CopyPages(ASource, all, PageCount());
+  if (!all.empty()) CopyPages(ASource, all, PageCount(), true);
 }
 
-void TkwPDFDocument::Append(const std::string& AFileName) {
+void TkwPDFDocument::AppendLoaded(const std::function<void(TkwPDFDocument&)>& ALoad) {
   if (IsEmpty()) {
-    LoadFromFile(AFileName);
+    ALoad(*this);
     return;
   }
   TkwPDFDocument source;
-  source.OnGetPassword = OnGetPassword;
-  source.LoadFromFile(AFileName);
+  source.PasswordAttemptsLimit = PasswordAttemptsLimit;
+  if (OnGetPassword)
+    source.OnGetPassword = [this](TkwPDFDocument&, std::u16string& APassword) { return OnGetPassword(*this, APassword); };
+  ALoad(source);
   Append(source);
+}
+
+void TkwPDFDocument::Append(const std::string& AFileName) {
+  AppendLoaded([&](TkwPDFDocument& ADocument) { ADocument.LoadFromFile(AFileName); });
+}
+
+void TkwPDFDocument::Append(TkwBytes AData) {
+  AppendLoaded([&](TkwPDFDocument& ADocument) { ADocument.LoadFromStream(std::move(AData)); });
 }
 
 // ---- pages -------------------------------------------------------------------------

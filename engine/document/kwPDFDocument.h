@@ -9,6 +9,7 @@
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFCatalog.h"
 #include "engine/model/kwPDFDocumentInformation.h"
+#include "engine/render/kwPDFDocumentState.h"
 #include "engine/security/kwPDFEncryptionAlgorithm.h"
 #include "engine/text/kwPDFTextSearch.h"
 
@@ -91,9 +92,14 @@ public:
   void SaveToSink(const std::function<void(const uint8_t*, size_t)>& ASink, bool AAllowSignatureRemoval = false,
                   bool AResetModified = true);
   std::function<void(TkwPDFDocument& ASender, int APercent)> OnSaveProgress;
-  // Appends every page of another document (loading it when this one is empty).
+  // Appends every page of another document with its named destinations and
+  // attachments.
   void Append(TkwPDFDocument& ASource);
+  // Appends the document in a file or in memory; when this one has no pages
+  // it simply loads it. The password is asked through this document's
+  // OnGetPassword, PasswordAttemptsLimit times at most.
   void Append(const std::string& AFileName);
+  void Append(TkwBytes AData);
 
   void BeginUpdate() { ++FLockCount; }
   void EndUpdate();
@@ -112,6 +118,12 @@ public:
   TkwPDFDocumentRepository& Repository() const { return *FRepository; }
   // What was repaired or skipped while reading and rendering this document.
   TkwPDFWarnings& Warnings() const { return FRepository->Warnings(); }
+  // The interaction state (view rotation, page and annotation states),
+  // made anew with every catalog; it receives every change set.
+  TkwPDFDocumentState& State() const { return *FState; }
+  // Makes the state for a new catalog (a viewer installs its own class); the
+  // base state when unset.
+  std::function<TkwPDFDocumentStateRef(TkwPDFCatalog* ACatalog)> OnCreateState;
   TkwPDFSecurityOptions& SecurityOptions() { return FSecurityOptions; }
   TkwPDFSignatureOptions& SignatureOptions() { return FSignatureOptions; }
   bool AllowPrinting() const;
@@ -163,11 +175,18 @@ private:
   void CreateEmpty();
   void ReadModel();
   void Notify();
-  void CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex);
+  // AMergeDocument: the whole source is appended (its attachments come along).
+  void CopyPages(TkwPDFDocument& ASource, const std::vector<int>& ASourceIndexes, int ATargetIndex,
+                 bool AMergeDocument = false);
+  void CreateState();
+  // Loads ALoad into a temporary document and appends it, or loads it here
+  // when this document has no pages.
+  void AppendLoaded(const std::function<void(TkwPDFDocument&)>& ALoad);
 
   TkwPDFRef<TkwPDFDocumentRepository> FRepository;
   TkwPDFRef<TkwPDFCatalog> FCatalog;
   TkwPDFRef<TkwPDFDocumentInformation> FInformation;
+  TkwPDFDocumentStateRef FState;
   TkwPDFPages FPages{*this};
   TkwPDFSecurityOptions FSecurityOptions;
   TkwPDFSignatureOptions FSignatureOptions;

@@ -58,4 +58,13 @@ public:
   }
 };
 
+// Two-byte glyph codes of a font whose codes are the glyph indices of its
+// embedded program (the runs the embedded glyph mapper makes).
+class TkwPDFCompositeFontGlyphRun2 : public TkwPDFCompositeFontGlyphRun {
+public:
+  TkwPDFRef<TkwPDFGlyphRun> CreateCompatible() const override {
+    return TkwPDFRef<TkwPDFGlyphRun>(new TkwPDFCompositeFontGlyphRun2());
+  }
+};
+
 }  // namespace kw

@@ -58,6 +58,14 @@ TkwPDFBookmarkList& TkwPDFCatalog::Bookmarks() {
   return *FBookmarks;
 }
 
+void TkwPDFCatalog::AppendOutlines(TkwPDFDictionary* ARoot) {
+  std::lock_guard lock(FOutlinesLock);
+  if (Outlines().AppendItems(ARoot) > 0) {
+    FBookmarks.reset();
+    BookmarksChanged();
+  }
+}
+
 void TkwPDFCatalog::BookmarksChanged() { Changed({TkwPDFDocumentChange::dcModified, TkwPDFDocumentChange::dcOutlines}); }
 
 TkwPDFInteractiveOperation TkwPDFCatalog::OpenAction() {

@@ -24,6 +24,10 @@ public:
   TkwPDFOutlines& Outlines();
   // The bookmarks, built from the outline tree on first use.
   TkwPDFBookmarkList& Bookmarks();
+  // Adds the items of another outline root (copied into this document's
+  // store and already linked after the last item) to the outline tree; the
+  // bookmarks are built again.
+  void AppendOutlines(TkwPDFDictionary* ARoot);
   // "OpenAction": a destination or an action to carry out when the document
   // opens; invalid when there is none.
   TkwPDFInteractiveOperation OpenAction();

@@ -89,6 +89,18 @@ void TkwPDFCustomTree::Add(const std::string& AKey, TkwPDFObject* AValue) {
   FDictionary[AKey] = new TkwPDFDeferredObject(FOwner, AValue);
 }
 
+void TkwPDFCustomTree::AddRaw(const std::string& AKey, TkwPDFBase* ARawValue) {
+  if (!FDictionary.count(AKey)) FKeys.push_back(AKey);
+  int32_t number = kwAsReference(ARawValue) ? ARawValue->Number() : kwInvalidValue;
+  FDictionary[AKey] =
+      new TkwPDFDeferredObject(FOwner, TkwPDFDeferredObjectInfo{FValueKind, AKey, number, TkwPDFBaseRef(ARawValue)});
+}
+
+TkwPDFBase* TkwPDFCustomTree::GetStoredValue(const std::string& AKey) const {
+  auto it = FDictionary.find(AKey);
+  return it == FDictionary.end() ? nullptr : it->second->Info().RawObject.get();
+}
+
 bool TkwPDFCustomTree::Remove(const std::string& AKey) {
   if (!FDictionary.erase(AKey)) return false;
   std::erase(FKeys, AKey);

@@ -21,6 +21,12 @@ public:
   TkwPDFBase* GetRawValue(const std::string& AKey) const;
   std::string GetUniqueKey() const;
   void Add(const std::string& AKey, TkwPDFObject* AValue);
+  // Adds (or replaces) an entry by its raw value, a reference or a direct
+  // object; its model object is made on first use.
+  void AddRaw(const std::string& AKey, TkwPDFBase* ARawValue);
+  // The raw value as stored (a reference stays a reference); nullptr when
+  // there is none or the entry was added as a model object.
+  TkwPDFBase* GetStoredValue(const std::string& AKey) const;
   bool Remove(const std::string& AKey);
 
   // Nesting deeper than this is not read.

@@ -83,6 +83,18 @@ void TkwPDFOutlines::DoRead(TkwPDFDictionary* ADictionary) {
   FVisited.clear();
 }
 
+int TkwPDFOutlines::AppendItems(TkwPDFDictionary* ARoot) {
+  if (!ARoot) return 0;
+  const size_t before = FItems.size();
+  const bool closed = FClosed;
+  FVisited.clear();
+  FVisited.insert(ARoot);
+  ReadChildren(ARoot, *this, 0);
+  FVisited.clear();
+  FClosed = closed;
+  return static_cast<int>(FItems.size() - before);
+}
+
 int TkwPDFOutlines::RemoveItemsLeadingTo(TkwPDFPage* APage) {
   std::unordered_set<TkwPDFOutline*> removed;
   std::function<void(TkwPDFOutlineItem*)> walk = [&](TkwPDFOutlineItem* AParent) {

@@ -79,6 +79,10 @@ public:
   // Unlinks every item whose destination is on APage (its children go with
   // it) and reports the change. Returns how many were taken out.
   int RemoveItemsLeadingTo(TkwPDFPage* APage);
+  // Reads the items of another outline root (already in this document's
+  // store) and links them after the last top-level item. Returns how many
+  // items were read.
+  int AppendItems(TkwPDFDictionary* ARoot);
   // Called for every item created while reading.
   std::function<void(TkwPDFOutline*)> OnCreateItem;
 

@@ -7,9 +7,16 @@
 
 namespace kw {
 
+class TkwPDFDocumentState;
+
 class TkwPDFExportParameters {
 public:
+  TkwPDFExportParameters() = default;
+  // Parameters for a view of the document: its rotation becomes Angle.
+  explicit TkwPDFExportParameters(TkwPDFDocumentState* AState);
   virtual ~TkwPDFExportParameters() = default;
+  // The document's view state, when the export is made for a view (not owned).
+  TkwPDFDocumentState* DocumentState = nullptr;
   // The requested view rotation.
   TkwPDFRotationAngle Angle = TkwPDFRotationAngle::ra0;
   // The page rectangle being exported (filled by the interpreter from the page).
