@@ -24,6 +24,11 @@ PACKAGES=(
   # checking the desktop entry (desktop-file-validate)
   desktop-file-utils
 )
+# The fuzz build (scripts/fuzz.sh) alone needs clang and its sanitizer and
+# libFuzzer runtimes; the normal build and CI do not.
+if [ -n "${PAGELARK_FUZZ_DEPS:-}" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -143,7 +143,8 @@ void TkwJBIG2GenericRegionDecoder::DecodeMMR(const uint8_t* AData, size_t ALengt
   filter.FBlackIs1 = true;
   filter.SetOutputLimit(ABitmap.Data().size());
   const TkwBytes rows = filter.Decode(TkwBytes(AData, AData + ALength));
-  std::memcpy(ABitmap.Data().data(), rows.data(), std::min(rows.size(), ABitmap.Data().size()));
+  // MMR data that decode to nothing leave the region blank.
+  if (!rows.empty()) std::memcpy(ABitmap.Data().data(), rows.data(), std::min(rows.size(), ABitmap.Data().size()));
 }
 
 }  // namespace kw

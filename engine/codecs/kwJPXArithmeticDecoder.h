@@ -19,9 +19,15 @@ struct TkwArithmeticQeEntry {
 
 extern const TkwArithmeticQeEntry kwArithmeticQeTable[94];
 
+// Where the decoders point when they are given no data.
+inline constexpr uint8_t kwJPXNoData[1] = {0};
+
 class TkwArithmeticDecoder {
 public:
   void Init(const uint8_t* AData, size_t ALength) {
+    // A code-block without data has no buffer: the reads past the end run
+    // on an empty one (pointer steps from null are undefined).
+    if (!AData) AData = kwJPXNoData, ALength = 0;
     FPos = AData;
     FEnd = AData + ALength;
     FC = uint32_t(Current()) << 16;
@@ -103,6 +109,7 @@ private:
 class TkwRawBitDecoder {
 public:
   void Init(const uint8_t* AData, size_t ALength) {
+    if (!AData) AData = kwJPXNoData, ALength = 0;
     FPos = AData;
     FEnd = AData + ALength;
     FC = 0;

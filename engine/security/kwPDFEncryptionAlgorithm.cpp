@@ -166,6 +166,9 @@ TkwBytes TkwPDFCustomEncryptionAlgorithm::DecryptData(const TkwBytes& AData, int
       if (AData.size() < 16) return {};
       const TkwBytes key =
           AMethod == TkwPDFCryptMethodVersion::cmvAESV2 ? ObjectKey(ANumber, AGeneration, true) : FEncryptionKey;
+      // A file whose crypt filters mix AESV2 with a shorter V2 key (or data
+      // decrypted before a password was accepted) gives a key AES cannot take.
+      if (key.size() != 16 && key.size() != 32) throw EkwPDFEncryptionException("Encryption key unusable for AES");
       return TkwAES::DecryptCBC(key, AData.data(), AData.data() + 16, AData.size() - 16, true);
     }
   }
