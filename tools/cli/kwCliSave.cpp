@@ -63,7 +63,7 @@ int RunSave(const TArgs& AArgs) {
     security.OwnerPassword = TkwPDFUtils::FromUTF8(AArgs.Get("--owner-password"));
     security.Permissions = AArgs.Has("--permissions") ? ParsePermissions(AArgs.Get("--permissions")) : kwAllPermissions;
   }
-  std::unique_ptr<TkwPDFDocument> document = OpenDocument(AArgs);
+  TDocumentPtr document = OpenDocument(AArgs);
   // Without --encryption the copy is written unencrypted.
   document->SecurityOptions() = security;
   if (document->IsEmpty()) {
