@@ -124,6 +124,7 @@ TfrmPDFViewer::~TfrmPDFViewer() {
   FViewer->OnSelectedPageChanged = nullptr;
   FViewer->OnZoomFactorChanged = nullptr;
   FViewer->OnHyperlinkClick = nullptr;
+  FViewer->OnFileLinkClick = nullptr;
   FViewer->OnCustomDrawPreRenderPage = nullptr;
   FViewer->OnCustomDrawPreRenderPageThumbnail = nullptr;
   kwRelaySearchProgress(*FViewer, nullptr);
@@ -405,6 +406,10 @@ void TfrmPDFViewer::ConnectViewer() {
   FViewer->OnZoomFactorChanged = [this](TkwPDFViewer&) { ViewerZoomChanged(); };
   FViewer->OnHyperlinkClick = [this](TkwPDFViewer&, const std::u16string& AURI, bool& AHandled) {
     HyperlinkClick(QString::fromStdU16String(AURI), AHandled);
+  };
+  FViewer->OnFileLinkClick = [this](TkwPDFViewer&, const std::u16string& AFile, TkwPDFViewerFileLinkKind AKind,
+                                    bool& AHandled) {
+    FileLinkClick(QString::fromStdU16String(AFile), AKind == TkwPDFViewerFileLinkKind::flkLaunch, AHandled);
   };
   // The document goes away after this: stop listening to it first.
   connect(FViewer, &TkwPDFViewer::DocumentClosing, this, [this] {

@@ -93,6 +93,9 @@ public:
   void SearchProgress(int APageIndex, int APercent);
   void ShowSearchProgress(bool AVisible);
   void HyperlinkClick(const QString& AURI, bool& AHandled);
+  // A link to another file: another PDF opens here after a question (once the
+  // click is over); a Launch link is never carried out from a document.
+  void FileLinkClick(const QString& AFile, bool ALaunch, bool& AHandled);
   void ShowTip(bool AWeChat);
   TfrmProgress* ProgressDialog() const { return FProgressDialog; }
   int PrevZoomFactor() const { return FPrevZoomFactor; }

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QStatusBar>
 
 #include "app/viewer/kwPDFViewer.h"
@@ -277,6 +279,36 @@ void TfrmPDFViewer::HyperlinkClick(const QString& AURI, bool& AHandled) {
   if (Prompts().Ask(this, tr("安全警告"), text, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) ==
       QMessageBox::Yes)
     Prompts().OpenUrl(url);
+}
+
+void TfrmPDFViewer::FileLinkClick(const QString& AFile, bool ALaunch, bool& AHandled) {
+  AHandled = true;
+  QFileInfo info(AFile);
+  // A relative name is relative to the folder of the document that links it.
+  if (info.isRelative() && FViewer->IsDocumentLoaded()) {
+    const std::string& own = FViewer->Document()->Information().FileName;
+    if (!own.empty()) info = QFileInfo(QFileInfo(QString::fromStdString(own)).dir(), AFile);
+  }
+  if (ALaunch || !info.isFile() || info.suffix().compare("pdf", Qt::CaseInsensitive) != 0) {
+    Prompts().Tell(this, tr("安全警告"), tr("该文档的链接要打开的不是一个PDF文档, 不会打开:\n") + AFile,
+                   QMessageBox::Warning);
+    return;
+  }
+  QString path = info.absoluteFilePath();
+  QString quoted = path;
+  quoted.replace("'", "''");
+  QString text = tr("该文档正试图打开以下文件:") + "\n'" + quoted + "'\n" + tr("你想要打开它吗?");
+  if (Prompts().Ask(this, tr("安全警告"), text, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  // The click is still being handled on the current document: replace it
+  // only after the viewer has returned.
+  QTimer::singleShot(0, this, [this, path] {
+    CloseDocument();
+    // Cancelled, or a save that failed: the changed document stays.
+    if (FViewer->IsDocumentLoaded() && FViewer->Document()->Modified()) return;
+    OpenFile(path);
+  });
 }
 
 void TfrmPDFViewer::DrawPreRenderPage(QPainter& APainter, const TkwPDFPreRenderPageInfo& AInfo, bool& ADone) {

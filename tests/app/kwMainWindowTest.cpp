@@ -418,6 +418,39 @@ TEST(MainWindow, LinksOpenOnlyAfterAYesAndOnlyToTheWeb) {
   EXPECT_TRUE(w.Prompts->Questions[0].endsWith("你想要打开它吗?"));
 }
 
+TEST(MainWindow, FileLinksOpenOnlyAnotherPdfAfterAYes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString linking = dir.filePath("linking.pdf"), other = dir.filePath("other.pdf");
+  ASSERT_TRUE(QFile::copy(kSample, linking));
+  ASSERT_TRUE(QFile::copy(kSample, other));
+  TWindow w;
+  ASSERT_TRUE(w.Window.OpenFile(linking));
+  auto openedFile = [&] { return QString::fromStdString(w.Viewer().Document()->Information().FileName); };
+  struct TCase {
+    QString File;
+    bool Launch;
+    QMessageBox::StandardButton Answer;
+    bool Asked, Opened;
+  } cases[] = {{"other.pdf", false, QMessageBox::No, true, false},
+               {"other.pdf", true, QMessageBox::Yes, false, false},
+               {"missing.pdf", false, QMessageBox::Yes, false, false},
+               {"/bin/sh", false, QMessageBox::Yes, false, false},
+               {"other.pdf", false, QMessageBox::Yes, true, true}};
+  for (const TCase& c : cases) {
+    w.Prompts->Questions.clear();
+    w.Prompts->Answer = c.Answer;
+    bool handled = false;
+    w.Window.FileLinkClick(c.File, c.Launch, handled);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(w.Prompts->Questions.size(), 1) << c.File.toStdString();
+    EXPECT_EQ(w.Prompts->Questions[0].startsWith("该文档正试图打开以下文件:"), c.Asked) << c.File.toStdString();
+    EXPECT_EQ(openedFile(), c.Opened ? other : linking) << c.File.toStdString();
+    EXPECT_TRUE(w.Prompts->Opened.isEmpty());
+  }
+}
+
 TEST(MainWindow, SearchProgressShowsAndTheAbortButtonStopsTheSearch) {
   TWindow w;
   TfrmPDFViewer& f = w.Window;
