@@ -208,6 +208,8 @@ private:
   void SelectionChanged();
   void DrawSelection(QPainter& APainter);
   void DrawHighlights(QPainter& APainter);
+  // Fills the text ranges' boxes on the visible pages whose text is at hand.
+  void FillTextRanges(QPainter& APainter, const TkwPDFTextHighlight& ARanges, const QColor& AColor);
   void DrawLinkFeedback(QPainter& APainter);
   void UpdateTextCursor(QPoint APoint);
   void AutoScroll();

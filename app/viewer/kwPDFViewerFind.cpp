@@ -270,12 +270,11 @@ QRectF TkwPDFViewer::MatchInViewport(const TFoundRect& AMatch) const {
   return mapped.boundingRect();
 }
 
-void TkwPDFViewer::DrawHighlights(QPainter& APainter) {
-  if (!FHighlights || !FDocument) return;
+void TkwPDFViewer::FillTextRanges(QPainter& APainter, const TkwPDFTextHighlight& ARanges, const QColor& AColor) {
   QRect view = viewport()->rect();
   APainter.setPen(Qt::NoPen);
-  APainter.setBrush(QColor(255, 220, 0, 90));
-  for (int index : FHighlights->Pages()) {
+  APainter.setBrush(AColor);
+  for (int index : ARanges.Pages()) {
     if (!PageRectInViewport(index).intersects(view)) continue;
     TkwPDFPage* page = FDocument->Pages().Items(index);
     // A page whose text is not at hand yet is painted when it arrives.
@@ -283,12 +282,17 @@ void TkwPDFViewer::DrawHighlights(QPainter& APainter) {
     if (!page || !content) continue;
     TkwPDFRectangle box = page->Bounds();
     float left = std::min(box.FLeft, box.FRight), bottom = std::min(box.FTop, box.FBottom);
-    for (const TkwPDFOrientedRect& r : FHighlights->PageRects(*content, index)) {
+    for (const TkwPDFOrientedRect& r : ARanges.PageRects(*content, index)) {
       QPolygonF polygon;
       for (TkwPointF c : r.Corners()) polygon << PageToViewport(index, c.X + left, c.Y + bottom);
       APainter.drawPolygon(polygon);
     }
   }
+}
+
+void TkwPDFViewer::DrawHighlights(QPainter& APainter) {
+  if (!FHighlights || !FDocument) return;
+  FillTextRanges(APainter, *FHighlights, QColor(255, 220, 0, 90));
 }
 
 void TkwPDFViewer::DrawOverlay(QPainter& APainter) {

@@ -167,7 +167,6 @@ void TkwPDFViewer::CopyToClipboard() {
 
 void TkwPDFViewer::DrawSelection(QPainter& APainter) {
   if (!FDocument) return;
-  QRect view = viewport()->rect();
   if (FImageSelection) {
     int index = FImageSelection->PageIndex();
     if (TkwPDFPage* page = FDocument->Pages().Items(index)) {
@@ -185,22 +184,7 @@ void TkwPDFViewer::DrawSelection(QPainter& APainter) {
     }
   }
   if (!FSelection) return;
-  APainter.setPen(Qt::NoPen);
-  APainter.setBrush(QColor(0, 120, 215, 90));
-  for (int index : FSelection->Pages()) {
-    if (!PageRectInViewport(index).intersects(view)) continue;
-    TkwPDFPage* page = FDocument->Pages().Items(index);
-    // A page whose text is not at hand yet is painted when it arrives.
-    TkwPDFRecognizedContentRef content = FTextCache->Peek(index);
-    if (!page || !content) continue;
-    TkwPDFRectangle box = page->Bounds();
-    float left = std::min(box.FLeft, box.FRight), bottom = std::min(box.FTop, box.FBottom);
-    for (const TkwPDFOrientedRect& r : FSelection->PageRects(*content, index)) {
-      QPolygonF polygon;
-      for (TkwPointF c : r.Corners()) polygon << PageToViewport(index, c.X + left, c.Y + bottom);
-      APainter.drawPolygon(polygon);
-    }
-  }
+  FillTextRanges(APainter, *FSelection, QColor(0, 120, 215, 90));
 }
 
 void TkwPDFViewer::UpdateTextCursor(QPoint APoint) {
