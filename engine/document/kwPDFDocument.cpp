@@ -233,6 +233,16 @@ int TkwPDFDocument::WalkedPageCount() const {
 
 TkwPDFPage* TkwPDFDocument::PageInfo(int AIndex) const { return FCatalog->Pages().GetPage(AIndex); }
 
+TkwPDFPage* TkwPDFDocument::PageWalkingTo(int AIndex) const {
+  return FCatalog ? FCatalog->Pages().PageWalkingTo(AIndex) : nullptr;
+}
+
+int TkwPDFDocument::WalkPagesFurther(int AMorePages) {
+  return FCatalog ? FCatalog->Pages().WalkFurther(AMorePages) : 0;
+}
+
+bool TkwPDFDocument::IsPageTreeWalked() const { return !FCatalog || FCatalog->Pages().IsWalked(); }
+
 bool TkwPDFDocument::IsEncrypted() const { return FRepository && FRepository->Encryption(); }
 
 bool TkwPDFDocument::AllowPrinting() const {

@@ -112,6 +112,13 @@ public:
   // Count lies. For whoever lists every page.
   int WalkedPageCount() const;
   TkwPDFPage* PageInfo(int AIndex) const;
+  // For a viewer that shows pages while the page tree is still being read:
+  // the page at AIndex, walking the tree only that far (PageCount() stays the
+  // root's until the walk ends); nullptr when there is no such page.
+  TkwPDFPage* PageWalkingTo(int AIndex) const;
+  // Walks the page tree on by up to AMorePages pages; the pages found so far.
+  int WalkPagesFurther(int AMorePages);
+  bool IsPageTreeWalked() const;
   TkwPDFPages& Pages() { return FPages; }
   TkwPDFCatalog& Catalog() const { return *FCatalog; }
   TkwPDFDocumentInformation& Information() const { return *FInformation; }

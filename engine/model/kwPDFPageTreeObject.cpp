@@ -1,6 +1,7 @@
 #include "engine/model/kwPDFPageTreeObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/model/kwPDFDocumentRepository.h"
@@ -197,8 +198,126 @@ void TkwPDFPageList::EnsureWalked() const {
   if (FWalked.load(std::memory_order_acquire)) return;
   TkwPDFDocumentRepository* repository = GetRepository();
   std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+  const_cast<TkwPDFPageList*>(this)->WalkTo(SIZE_MAX);
+}
+
+TkwPDFPage* TkwPDFPageList::PageWalkingTo(int AIndex) const {
+  if (AIndex < 0) return nullptr;
+  if (!FWalked.load(std::memory_order_acquire)) {
+    TkwPDFDocumentRepository* repository = GetRepository();
+    std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+    if (!FWalked.load(std::memory_order_acquire)) {
+      const_cast<TkwPDFPageList*>(this)->WalkTo(static_cast<size_t>(AIndex) + 1);
+      // Still walking: the list grows under the lock, so it is read under it.
+      if (!FWalked.load(std::memory_order_acquire))
+        return static_cast<size_t>(AIndex) < FItems.size() ? FItems[static_cast<size_t>(AIndex)].get() : nullptr;
+    }
+  }
+  return AIndex < Count() ? FItems[static_cast<size_t>(AIndex)].get() : nullptr;
+}
+
+int TkwPDFPageList::WalkFurther(int AMorePages) {
+  TkwPDFDocumentRepository* repository = GetRepository();
+  std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+  WalkTo(FItems.size() + static_cast<size_t>(std::max(AMorePages, 0)));
+  return static_cast<int>(FItems.size());
+}
+
+void TkwPDFPageList::WalkTo(size_t ACount) {
+  // A page asked for on the walking thread itself (while a page is read)
+  // gets what has been found so far.
   if (FWalked.load(std::memory_order_acquire) || FWalking) return;
-  const_cast<TkwPDFPageList*>(this)->Walk();
+  FWalking = true;
+  TkwScopeGuard done([&] { FWalking = false; });
+  if (!FStepWalkBegun) {
+    FStepWalkBegun = true;
+    BeginStepWalk();
+  }
+  while (!FWalked.load(std::memory_order_relaxed) && FItems.size() < ACount) {
+    int32_t number = kwNoObjectNumber;
+    bool more = true;
+    try {
+      more = WalkStep(number);
+    } catch (const EkwPDFError& e) {
+      EkwPDFError placed(e);
+      placed.AtPlace(number, -1);
+      if (TkwPDFDocumentRepository* repository = GetRepository())
+        repository->Warnings().Add("Page tree entry unreadable; skipped", placed);
+    }
+    if (!more) EndWalk();
+  }
+}
+
+void TkwPDFPageList::BeginStepWalk() {
+  FItems.clear();
+  FDictionary.clear();
+  FChildren.clear();
+  FVisits = 0;
+  FLazyWalk = true;
+  FWalkStack.clear();
+  FWalkPath.clear();
+  if (!FRoot) return EndWalk();
+  try {
+    // The root was checked at open: a "Pages" node with kids.
+    ReadAttributes(FRoot.get());
+  } catch (const EkwPDFError& e) {
+    AddWarning(std::string("Page tree unreadable: ") + e.what() + "; the pages read before stay", FRoot->Number());
+    return EndWalk();
+  }
+  TkwPDFArray* kids = FRoot->GetArray("Kids");
+  if (!kids) return EndWalk();
+  if (TkwPDFUtils::IsIntegerValid(FRoot->Number())) FWalkPath.insert(FRoot->Number());
+  FWalkStack.push_back({this, FRoot, kids, 0, 0, FRoot->Number()});
+}
+
+bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
+  while (!FWalkStack.empty() && FWalkStack.back().Next >= FWalkStack.back().Kids->Count()) {
+    FWalkPath.erase(FWalkStack.back().Number);
+    FWalkStack.pop_back();
+  }
+  if (FWalkStack.empty()) return false;
+  TWalkFrame& frame = FWalkStack.back();
+  TkwPDFBase* kid = frame.Kids->Elements()[frame.Next++].get();
+  TkwPDFDocumentRepository* repository = GetRepository();
+  auto* ref = kwAsReference(kid);
+  if (!ref || !repository) return true;  // a direct dictionary yields nothing
+  int32_t number = ref->Number();
+  ANumber = number;
+  // Only a node on the path from the root is a cycle; one listed twice
+  // beside itself is read each time.
+  if (FWalkPath.count(number)) return true;
+  TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
+  if (!dict) return true;
+  if (!Visit()) {
+    FWalkStack.clear();
+    return false;
+  }
+  if (dict->GetName("Type") != "Pages") {
+    AppendPage(frame.Node, dict, number);
+    return true;
+  }
+  if (frame.Depth >= kMaxDepth) return true;
+  int depth = frame.Depth + 1;
+  TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(frame.Node));
+  node->SetNumber(number);
+  node->ReadAttributes(dict);
+  frame.Node->AddChild(node.get());
+  if (TkwPDFArray* kids = dict->GetArray("Kids")) {
+    FWalkPath.insert(number);
+    FWalkStack.push_back({node.get(), TkwPDFDictionaryRef(dict), kids, 0, depth, number});
+  }
+  return true;
+}
+
+void TkwPDFPageList::EndWalk() {
+  FWalkStack.clear();
+  FWalkPath.clear();
+  if (FRoot && FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
+    AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
+                   std::to_string(FItems.size()) + " were found",
+               FRoot->Number());
+  FRoot.reset();
+  FWalked.store(true, std::memory_order_release);
 }
 
 void TkwPDFPageList::Walk() {
@@ -245,6 +364,9 @@ void TkwPDFPageList::Clear() {
   FItems.clear();
   FDictionary.clear();
   FChildren.clear();
+  FWalkStack.clear();
+  FWalkPath.clear();
+  FStepWalkBegun = false;
   FRoot.reset();
   FDeclaredCount = -1;
   FWalked.store(true, std::memory_order_release);

@@ -72,6 +72,7 @@ public:
   void RemoveChild(TkwPDFPageTreeObject* AChild);
 
 protected:
+  friend class TkwPDFPageList;
   // Reads the node's attributes and kids; APath holds the numbers of the
   // nodes from the root down to this one, so a cycle ends there. A node or
   // page listed twice is read twice (the root bounds the total work).
@@ -105,6 +106,13 @@ public:
   int PageCount() const override { return Count(); }
   // True once the tree has been walked (always for a tree read whole at open).
   bool IsWalked() const { return FWalked.load(std::memory_order_acquire); }
+  // For a viewer that shows pages while the tree is still being read: the
+  // page at AIndex, walking the tree only as far as that page (Count() stays
+  // the root's until the walk ends); nullptr when the tree has no such page.
+  TkwPDFPage* PageWalkingTo(int AIndex) const;
+  // Walks on until AMorePages more pages are found or the tree ends; returns
+  // the number of pages found so far. IsWalked() tells whether it ended.
+  int WalkFurther(int AMorePages);
 
   // Fired before a page leaves the list.
   std::function<void(TkwPDFPage*)> OnPageDeleting;
@@ -131,6 +139,26 @@ private:
   // Walks the tree when that has not happened yet.
   void EnsureWalked() const;
   void Walk();
+  // The walk after open goes step by step, so that it can stop after a given
+  // page and go on later (under the repository lock): one frame per node on
+  // the way down, each with the next kid to read.
+  struct TWalkFrame {
+    TkwPDFPageTreeNode* Node;
+    TkwPDFDictionaryRef Dictionary;
+    TkwPDFArray* Kids;
+    size_t Next;
+    int Depth;
+    int32_t Number;
+  };
+  // Walks on (lock held) until ACount pages are found or the tree ends.
+  void WalkTo(size_t ACount);
+  void BeginStepWalk();
+  // Reads the next kid (ANumber: its object number); false when the tree has ended.
+  bool WalkStep(int32_t& ANumber);
+  void EndWalk();
+  std::vector<TWalkFrame> FWalkStack;
+  std::unordered_set<int32_t> FWalkPath;
+  bool FStepWalkBegun = false;
   void AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber);
   void AddWarning(const std::string& AMessage, int32_t ANumber);
 

@@ -249,3 +249,56 @@ TEST(PageTree, ThreadsAskingForPagesAtOnceWalkTheTreeOnce) {
     }
   EXPECT_EQ(doc->PageCount(), 200);
 }
+
+TEST(PageTree, WalkingPageByPageFindsWhatTheWholeWalkFinds) {
+  // Trees read both ways: one page at a time (as a viewer does, showing the
+  // first pages before the rest is read) and whole at the first page asked for.
+  const std::string nested =
+      "3 0 obj << /Type /Pages /MediaBox [0 0 300 400] /Kids [5 0 R 6 0 R] >> endobj\n"
+      "4 0 obj << /Type /Page /Rotate 90 >> endobj\n5 0 obj << /Type /Page >> endobj\n"
+      "6 0 obj << /Type /Pages /Rotate 180 /Kids [7 0 R 3 0 R] >> endobj\n7 0 obj << /Type /Page >> endobj\n";
+  struct TCase {
+    const char* Name;
+    std::string File;
+  } cases[] = {
+      {"nested, inherited, a cycle back to a node", Tree("/Count 4 /MediaBox [0 0 10 10]", "3 0 R 4 0 R 3 0 R") + nested},
+      {"a Count that says too few", Tree("/Count 2", "3 0 R 4 0 R") + nested},
+      {"a Count that says too many", Tree("/Count 5", "4 0 R 5 0 R") + nested},
+      {"an unreadable kid and a direct one",
+       Tree("/Count 3", "4 0 R 8 0 R << /Type /Page >> 5 0 R") + nested + "8 0 obj << /MediaBox [0 0 1 1] >> endobj\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto whole = Load(c.File);
+    auto stepped = Load(c.File);
+    int declared = stepped->PageCount();
+    ASSERT_FALSE(stepped->IsPageTreeWalked());
+    TkwPDFPage* first = stepped->PageWalkingTo(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(stepped->WalkPagesFurther(0), 1);  // only as far as the first page
+    EXPECT_EQ(stepped->PageCount(), declared);
+    std::vector<TkwPDFPage*> pages;
+    for (TkwPDFPage* p; (p = stepped->PageWalkingTo(int(pages.size()))) != nullptr;) pages.push_back(p);
+    EXPECT_TRUE(stepped->IsPageTreeWalked());
+    ASSERT_EQ(int(pages.size()), whole->WalkedPageCount());
+    EXPECT_EQ(stepped->PageCount(), whole->PageCount());
+    EXPECT_EQ(pages.front(), first);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      TkwPDFPage* expected = whole->PageInfo(int(i));
+      EXPECT_EQ(pages[i]->Number(), expected->Number());
+      EXPECT_EQ(pages[i]->Bounds(), expected->Bounds());
+      EXPECT_EQ(pages[i]->RotationAngle(), expected->RotationAngle());
+      EXPECT_EQ(stepped->Catalog().Pages().IndexOf(pages[i]), int(i));
+    }
+    EXPECT_EQ(stepped->Warnings().Count(), whole->Warnings().Count());
+  }
+
+  // A whole walk asked for halfway goes on from where the steps stopped.
+  auto doc = Load(cases[0].File);
+  TkwPDFPage* second = doc->PageWalkingTo(1);
+  EXPECT_EQ(doc->WalkPagesFurther(0), 2);
+  EXPECT_EQ(doc->PageInfo(1), second);
+  EXPECT_EQ(doc->PageCount(), Load(cases[0].File)->WalkedPageCount());
+  EXPECT_EQ(doc->PageWalkingTo(doc->PageCount()), nullptr);
+  EXPECT_EQ(doc->PageWalkingTo(-1), nullptr);
+}
