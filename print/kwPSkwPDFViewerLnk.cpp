@@ -1,6 +1,7 @@
 #include "print/kwPSkwPDFViewerLnk.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPageRanges>
 #include <QPaintEngine>
@@ -9,8 +10,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "app/viewer/kwPDFDocumentCustomViewer.h"
-#include "app/viewer/kwPDFViewer.h"
 #include "engine/base/kwPDFExceptions.h"
 #include "engine/base/kwPDFPageRanges.h"
 #include "engine/base/kwScopeGuard.h"
@@ -43,16 +42,16 @@ void TkwPDFViewerPrinterPage::Assign(const TkwPDFViewerPrinterPage& ASource) {
   FPrintAsImage = assigned ? asImage : ASource.FPrintAsImage;
 }
 
-TkwPDFViewerReportLink::TkwPDFViewerReportLink(TkwPDFDocumentCustomViewer* AViewer, QObject* AParent)
-    : QObject(AParent), FViewer(AViewer) {}
+TkwPDFViewerReportLink::TkwPDFViewerReportLink(TkwPDFPrintSource ASource, QObject* AParent)
+    : QObject(AParent), FSource(std::move(ASource)) {}
 
 int TkwPDFViewerReportLink::PageCount() const { return int(PageNumbers().size()); }
 
 std::vector<int> TkwPDFViewerReportLink::PageNumbers() const {
   std::vector<int> result;
-  TkwPDFDocument* document = FViewer ? FViewer->Document() : nullptr;
-  if (!document) return result;
-  int count = FViewer->PageCount();
+  TkwPDFDocument* document = Document();
+  if (!document || !FSource.PageCount) return result;
+  int count = FSource.PageCount();
   if (PagesToPrint.empty()) {
     for (int i = 1; i <= count; ++i) result.push_back(i);
   } else {
@@ -63,12 +62,12 @@ std::vector<int> TkwPDFViewerReportLink::PageNumbers() const {
 }
 
 TkwPDFPrintPageInfo TkwPDFViewerReportLink::PageInfo(int APageNumber, const QRectF& AContentUnits) const {
-  TkwPDFDocument* document = FViewer ? FViewer->Document() : nullptr;
+  TkwPDFDocument* document = Document();
   TkwPDFPage* page = document ? document->Pages().Items(APageNumber - 1) : nullptr;
   if (!page) throw EkwPDFArgumentException("no page " + std::to_string(APageNumber) + " to print");
   TkwPDFPrintPageInfo info;
   info.Page = page;
-  info.Angle = FViewer->RotationAngle();
+  info.Angle = FSource.RotationAngle ? FSource.RotationAngle() : TkwPDFRotationAngle::ra0;
   TkwPointF size = page->Size();
   TkwPDFRectangle bounds = page->Bounds();
   if (bounds.IsNull() || bounds.Width() == 0 || bounds.Height() == 0) size = {612, 792};
@@ -110,14 +109,13 @@ bool TkwPDFViewerReportLink::Print(QPrinter& APrinter) {
   // The printer's range counts the link's pages from 1.
   std::vector<int> chosen;
   QPageRanges ranges = APrinter.pageRanges();
-  auto* viewer = qobject_cast<TkwPDFViewer*>(FViewer);
   for (size_t i = 0; i < numbers.size(); ++i) {
     switch (APrinter.printRange()) {
       case QPrinter::PageRange:
         if (!ranges.isEmpty() && !ranges.contains(int(i) + 1)) continue;
         break;
       case QPrinter::CurrentPage:
-        if (viewer && numbers[i] != viewer->CurrentPageIndex() + 1) continue;
+        if (FSource.CurrentPageIndex && numbers[i] != FSource.CurrentPageIndex() + 1) continue;
         break;
       default:
         break;
@@ -197,7 +195,7 @@ bool TkwPDFViewerReportLink::PrintDialog(QWidget* AParent) {
   PreparePrinter(printer);
   QPrintDialog dialog(&printer, AParent);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, qobject_cast<TkwPDFViewer*>(FViewer) != nullptr);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, bool(FSource.CurrentPageIndex));
   dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
   dialog.setMinMax(1, PageCount());
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -20,7 +20,31 @@ class QWidget;
 
 namespace kw {
 
-class TkwPDFDocumentCustomViewer;
+class TkwPDFDocument;
+
+// What a report prints from, as the program hands a page view over:
+// printing knows no viewer class (the viewer sits below it and never
+// includes it). kwPrintSourceOf makes one from any view with Document(),
+// PageCount() and RotationAngle(), and CurrentPageIndex() where it has one.
+struct TkwPDFPrintSource {
+  std::function<TkwPDFDocument*()> Document;
+  std::function<int()> PageCount;
+  std::function<TkwPDFRotationAngle()> RotationAngle;
+  // Empty: the source has no current page to print.
+  std::function<int()> CurrentPageIndex;
+};
+
+template <class V>
+TkwPDFPrintSource kwPrintSourceOf(V* AView) {
+  TkwPDFPrintSource source;
+  if (!AView) return source;
+  source.Document = [AView] { return AView->Document(); };
+  source.PageCount = [AView] { return AView->PageCount(); };
+  source.RotationAngle = [AView] { return AView->RotationAngle(); };
+  if constexpr (requires { AView->CurrentPageIndex(); })
+    source.CurrentPageIndex = [AView] { return AView->CurrentPageIndex(); };
+  return source;
+}
 
 enum class TkwPDFPrintOrientation { poPortrait, poLandscape, poAuto };
 enum class TkwPDFPrintScaleMode { smFit, smAdjust };
@@ -54,9 +78,12 @@ private:
 class TkwPDFViewerReportLink : public QObject {
   Q_OBJECT
 public:
-  explicit TkwPDFViewerReportLink(TkwPDFDocumentCustomViewer* AViewer, QObject* AParent = nullptr);
+  explicit TkwPDFViewerReportLink(TkwPDFPrintSource ASource, QObject* AParent = nullptr);
+  // A view's pages (see kwPrintSourceOf).
+  template <class V>
+  explicit TkwPDFViewerReportLink(V* AView, QObject* AParent = nullptr)
+      : TkwPDFViewerReportLink(kwPrintSourceOf(AView), AParent) {}
 
-  TkwPDFDocumentCustomViewer* Viewer() const { return FViewer; }
   TkwPDFViewerPrinterPage PrinterPage;
   // 1-based page numbers; empty: every page.
   std::vector<int> PagesToPrint;
@@ -96,7 +123,8 @@ public:
 
 private:
   QPageLayout::Orientation OrientationOf(int APageNumber) const;
-  TkwPDFDocumentCustomViewer* FViewer;
+  TkwPDFDocument* Document() const { return FSource.Document ? FSource.Document() : nullptr; }
+  TkwPDFPrintSource FSource;
   int FVectorPages = 0;
   int FBitmapPages = 0;
   std::vector<std::string> FWarnings;

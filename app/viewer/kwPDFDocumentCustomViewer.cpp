@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -20,6 +21,8 @@ TkwPDFDocumentCustomViewer::TkwPDFDocumentCustomViewer(QWidget* AParent)
   FRenderer->OnCreateRenderWork = [this](int APage, double AFactor) { return CreateRenderWork(APage, AFactor); };
   FRenderer->OnPageChanged = [this](int APage) { viewport()->update(PageRectInViewport(APage).adjusted(-2, -2, 2, 2)); };
   FRenderer->OnReleasePageContents = [this](const std::set<int>& APages) { ReleasePageContents(APages); };
+  FPageWalk.setInterval(0);
+  connect(&FPageWalk, &QTimer::timeout, this, &TkwPDFDocumentCustomViewer::ContinuePageWalk);
   // One processor: rendering in the background would only compete with the
   // user interface, so pages are rendered when painted.
   FRenderer->SetSynchronous(QThread::idealThreadCount() <= 1);
@@ -31,26 +34,75 @@ TkwPDFDocumentCustomViewer::TkwPDFDocumentCustomViewer(QWidget* AParent)
 TkwPDFDocumentCustomViewer::~TkwPDFDocumentCustomViewer() { FRenderer->Clear(); }
 
 // The viewer lays out every page: the pages the page tree holds, which may
-// differ from the count the file's root claims.
-int TkwPDFDocumentCustomViewer::PageCount() const { return FDocument ? FDocument->WalkedPageCount() : 0; }
+// differ from the count the file's root claims. Until the tree has been read
+// (in slices, see ContinuePageWalk) the root's count stands in.
+int TkwPDFDocumentCustomViewer::PageCount() const {
+  if (!FDocument) return 0;
+  return FDocument->IsPageTreeWalked() ? FDocument->WalkedPageCount() : FEstimatedPageCount;
+}
+
+TkwPDFPage* TkwPDFDocumentCustomViewer::Page(int AIndex) const {
+  return FDocument ? FDocument->PageWalkingTo(AIndex) : nullptr;
+}
 
 void TkwPDFDocumentCustomViewer::SetDocument(TkwPDFDocument* ADocument) {
   ClearRenderer();
+  FPageWalk.stop();
   FDocument = ADocument;
+  FEstimatedPageCount = 0;
+  if (FDocument && !FDocument->IsPageTreeWalked()) {
+    FEstimatedPageCount = std::max(FDocument->PageCount(), FDocument->WalkPagesFurther(0));
+    FPageWalk.start();
+  }
   RebuildPages();
+  if (!FPageWalk.isActive() && FDocument) PagesComplete();
 }
 
 std::vector<QSizeF> TkwPDFDocumentCustomViewer::PageSizes() const {
   std::vector<QSizeF> sizes;
+  if (!FDocument) return sizes;
   int count = PageCount();
   sizes.reserve(size_t(count));
+  // Pages not reached yet take the size of the last page known: documents
+  // mostly keep one size, and the walk corrects those that do not.
+  QSizeF estimate(612, 792);
+  int known = FDocument->IsPageTreeWalked() ? count : std::max(1, FDocument->WalkPagesFurther(0));
   for (int i = 0; i < count; ++i) {
-    TkwPDFPage* page = FDocument->Pages().Items(i);
-    // Points as shown (the page's own rotation and user unit applied).
-    auto g = TkwPDFDocumentExport::GeometryAtScale(*page, page->UserUnit(), TkwPDFRotationAngle::ra0);
-    sizes.emplace_back(std::max(1, g.Width), std::max(1, g.Height));
+    TkwPDFPage* page = i < known ? Page(i) : nullptr;
+    if (page) {
+      // Points as shown (the page's own rotation and user unit applied).
+      auto g = TkwPDFDocumentExport::GeometryAtScale(*page, page->UserUnit(), TkwPDFRotationAngle::ra0);
+      estimate = QSizeF(std::max(1, g.Width), std::max(1, g.Height));
+    }
+    sizes.push_back(estimate);
   }
   return sizes;
+}
+
+void TkwPDFDocumentCustomViewer::ContinuePageWalk() {
+  if (!FDocument) {
+    FPageWalk.stop();
+    return;
+  }
+  // About one frame's worth of reading per slice.
+  QElapsedTimer clock;
+  clock.start();
+  int found = FDocument->WalkPagesFurther(0);
+  while (!FDocument->IsPageTreeWalked() && clock.elapsed() < 8) found = FDocument->WalkPagesFurther(32);
+  bool ended = FDocument->IsPageTreeWalked();
+  if (!ended) FEstimatedPageCount = std::max(FEstimatedPageCount, found);
+  if (ended) FPageWalk.stop();
+  // Lay out again when the pages found differ from the estimate.
+  std::vector<QSizeF> sizes = PageSizes();
+  if (sizes != FLayout.PageSizes()) {
+    int anchor = FLayout.CurrentPage(ViewportInContent());
+    int offset = anchor >= 0 ? ScrollPosition().y() - FLayout.PageRect(anchor).top() : 0;
+    FLayout.SetPages(std::move(sizes), FDPI);
+    RecalculateLayout();
+    if (anchor >= 0 && anchor < FLayout.PageCount())
+      verticalScrollBar()->setValue(FLayout.PageRect(anchor).top() + offset);
+  }
+  if (ended) PagesComplete();
 }
 
 double TkwPDFDocumentCustomViewer::RenderFactor(int) const { return FZoomFactor / 100.0; }
@@ -130,7 +182,7 @@ void TkwPDFDocumentCustomViewer::ClearRenderer() { FRenderer->Clear(); }
 void TkwPDFDocumentCustomViewer::ReleasePageContents(const std::set<int>& APages) {
   if (!FDocument || PageCount() <= 1) return;
   for (int index : APages) {
-    TkwPDFPage* page = index < PageCount() ? FDocument->Pages().Items(index) : nullptr;
+    TkwPDFPage* page = index < PageCount() ? Page(index) : nullptr;
     // A page another view is drawing is left alone (try-lock).
     if (page) page->RunLocked([page] { page->Pack(); }, true);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
 #include "app/viewer/kwPDFDocumentViewerRenderer.h"
 #include "app/viewer/kwPDFPreviewLayout.h"
@@ -30,7 +31,14 @@ public:
   ~TkwPDFDocumentCustomViewer() override;
 
   TkwPDFDocument* Document() const { return FDocument; }
+  // The pages laid out: while the page tree is still being read, the root's
+  // count (or the pages found, when more); once read, the pages found.
   int PageCount() const;
+  // The page at AIndex, reading the page tree only as far as that page;
+  // nullptr when there is none.
+  TkwPDFPage* Page(int AIndex) const;
+  // True once every page's size is known and laid out.
+  bool ArePagesComplete() const { return !FPageWalk.isActive(); }
   double ZoomFactor() const { return FZoomFactor; }
   TkwPDFRotationAngle RotationAngle() const { return FRotationAngle; }
   const TkwPDFPreviewLayout& PreviewLayout() const { return FLayout; }
@@ -68,6 +76,8 @@ protected:
 
   // Rebuilds page sizes and the layout; keeps the scroll offsets.
   void RebuildPages();
+  // Called when the page tree has been read to its end and laid out.
+  virtual void PagesComplete() {}
   void RecalculateLayout();
   // Tells the renderer which pages are wanted now.
   void UpdateRenderer(bool AForce = false);
@@ -88,8 +98,15 @@ protected:
   TkwPDFRotationAngle FRotationAngle = TkwPDFRotationAngle::ra0;
   bool FDarkMode = false;
   int FHighlightedPage = -1;
+  // The pages laid out while the page tree is being read.
+  int FEstimatedPageCount = 0;
+  QTimer FPageWalk;
 
 private:
+  // Reads the page tree on in slices between events and corrects the sizes
+  // laid out for pages not reached before (they take the size of the last
+  // page known), keeping the page at the top of the view where it is.
+  void ContinuePageWalk();
   void UpdateScrollBars();
   void ReleasePageContents(const std::set<int>& APages);
 };

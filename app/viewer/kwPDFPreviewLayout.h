@@ -24,6 +24,7 @@ public:
   // view's), pixels per inch at 100 %.
   void SetPages(std::vector<QSizeF> APageSizes, double ADPI = 96);
   int PageCount() const { return int(FPageSizes.size()); }
+  const std::vector<QSizeF>& PageSizes() const { return FPageSizes; }
 
   // Lays the pages out for a client area of AClientSize pixels. In pzmPages
   // mode APagesAcross caps the pages per row of the automatic layout.

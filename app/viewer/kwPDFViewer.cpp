@@ -59,7 +59,10 @@ TkwPDFViewer::~TkwPDFViewer() {
 // --- loading -----------------------------------------------------------------
 
 void TkwPDFViewer::LoadFromFile(const std::string& AFileName) {
-  Load([&](TkwPDFDocument& ADocument) { ADocument.LoadFromFile(AFileName); });
+  Load([&](TkwPDFDocument& ADocument) {
+    ADocument.MapFile = MapFile;
+    ADocument.LoadFromFile(AFileName);
+  });
 }
 
 void TkwPDFViewer::LoadFromStream(TkwBytes AData) {
@@ -165,6 +168,16 @@ bool TkwPDFViewer::IsDocumentLoaded() const { return FDocument && !FDocument->Is
 
 std::vector<QSizeF> TkwPDFViewer::PageSizes() const {
   return FDocument ? TkwPDFDocumentCustomViewer::PageSizes() : std::vector<QSizeF>();
+}
+
+void TkwPDFViewer::PagesComplete() {
+  // Reading the whole page tree may have found damage (a wrong page count).
+  if (!FOwnedDocument || FUpdateLock > 0) return;
+  if (!FRepaired && FOwnedDocument->Warnings().Count() > 0) {
+    FRepaired = true;
+    ShowRepairNotice();
+  }
+  emit StateChanged();
 }
 
 void TkwPDFViewer::ShowRepairNotice() {

@@ -130,6 +130,12 @@ public:
   TkwPDFViewerOptionsZoom OptionsZoom;
   TkwPDFViewerOptionsFindPanel OptionsFindPanel;
   int PasswordAttemptsLimit = 3;
+  // LoadFromFile maps the file rather than reading it whole: opening a large
+  // document costs memory only for what is shown. Saving writes a new file
+  // and renames it over the old one, so the mapped bytes stay as they were;
+  // a file another program shrinks in place reads as zeros (damage, not a
+  // crash).
+  bool MapFile = true;
 
   // Events (the sender first). OnGetPassword fills in a password and answers
   // true to try it, false to cancel; without it the password dialog asks.
@@ -168,6 +174,7 @@ protected:
   std::vector<QSizeF> PageSizes() const override;
   TkwPDFViewerPageLayout LayoutMode() const override { return OptionsView.PageLayout; }
   void BeforeLayout() override;
+  void PagesComplete() override;
   void ScrollChanged() override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;

@@ -1,6 +1,6 @@
 #include "app/viewer/kwPDFViewerActions.h"
 
-#include "print/kwPSkwPDFViewerLnk.h"
+#include "app/viewer/kwPDFViewerPrintHook.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -243,13 +243,11 @@ TkwPDFViewerShowPrintForm::TkwPDFViewerShowPrintForm(TkwPDFViewer* AViewer, QObj
   setShortcut(QKeySequence::Print);
 }
 bool TkwPDFViewerShowPrintForm::IsEnabled() const {
-  return FViewer && FViewer->IsDocumentLoaded() && FViewer->Document()->AllowPrinting() &&
-         TkwPDFViewerReportLink(FViewer).PageCount() > 0;
+  return kwPDFViewerCanPrint(FViewer);
 }
 void TkwPDFViewerShowPrintForm::Execute() {
   if (!IsEnabled()) return;
-  TkwPDFViewerReportLink link(FViewer);
-  link.PrintDialog(FViewer);
+  kwPDFViewerPrintHook().PrintDialog(FViewer);
 }
 
 TkwPDFViewerDarkMode::TkwPDFViewerDarkMode(TkwPDFViewer* AViewer, QObject* AParent)

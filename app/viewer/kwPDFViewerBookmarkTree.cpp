@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QTreeWidgetItemIterator>
 
 #include "app/viewer/kwPDFViewer.h"
 #include "engine/base/kwScopeGuard.h"
@@ -65,12 +66,7 @@ void TkwPDFViewerBookmarkTree::AddItems(QTreeWidgetItem* AParent, TkwPDFBookmark
     item->setText(0, QString::fromStdU16String(b->Title()).simplified());
     item->setToolTip(0, item->text(0));
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(b.get())));
-    if (b->IsBold() || b->IsItalic()) {
-      QFont f = font();
-      f.setBold(b->IsBold());
-      f.setItalic(b->IsItalic());
-      item->setFont(0, f);
-    }
+    ApplyFont(item);
     if (QColor c = ItemColor(b->Color()); c.isValid() && c != Qt::black) item->setForeground(0, c);
     FItemPages.emplace_back(item, -1);
     AddItems(item, b->Children(), ADepth + 1, ACount);
@@ -82,17 +78,69 @@ void TkwPDFViewerBookmarkTree::Activate(QTreeWidgetItem* AItem) {
   if (!AItem || !FViewer->IsDocumentLoaded()) return;
   auto* bookmark = static_cast<TkwPDFBookmark*>(AItem->data(0, Qt::UserRole).value<void*>());
   if (!bookmark) return;
-  FActivating = true;
-  TkwScopeGuard done([this] { FActivating = false; });
-  try {
-    FViewer->ExecuteOperation(bookmark->GetOperation());
-  } catch (const EkwPDFError& e) {
-    FViewer->Document()->Warnings().Add("Bookmark unreadable", e);
+  {
+    FActivating = true;
+    TkwScopeGuard done([this] { FActivating = false; });
+    try {
+      FViewer->ExecuteOperation(bookmark->GetOperation());
+    } catch (const EkwPDFError& e) {
+      FViewer->Document()->Warnings().Add("Bookmark unreadable", e);
+    }
   }
+  emit BookmarkUsed();
+}
+
+bool TkwPDFViewerBookmarkTree::CanExpandCurrent() const {
+  QTreeWidgetItem* item = currentItem();
+  return item && item->isSelected() && item->childCount() > 0 && !item->isExpanded();
+}
+
+void TkwPDFViewerBookmarkTree::ExpandCurrent() {
+  if (CanExpandCurrent()) currentItem()->setExpanded(true);
+}
+
+bool TkwPDFViewerBookmarkTree::IsAnyTopLevelExpanded() const {
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (topLevelItem(i)->childCount() > 0 && topLevelItem(i)->isExpanded()) return true;
+  return false;
+}
+
+void TkwPDFViewerBookmarkTree::ToggleTopLevel() {
+  bool expand = !IsAnyTopLevelExpanded();
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (topLevelItem(i)->childCount() > 0) topLevelItem(i)->setExpanded(expand);
+}
+
+void TkwPDFViewerBookmarkTree::GoToCurrent() {
+  if (QTreeWidgetItem* item = currentItem(); item && item->isSelected()) Activate(item);
+}
+
+void TkwPDFViewerBookmarkTree::SetTextSize(TkwPDFViewerBookmarkTextSize AValue) {
+  if (AValue == FTextSize) return;
+  FTextSize = AValue;
+  QTreeWidgetItemIterator it(this);
+  for (; *it; ++it) ApplyFont(*it);
+  doItemsLayout();
+}
+
+void TkwPDFViewerBookmarkTree::ApplyFont(QTreeWidgetItem* AItem) {
+  auto* bookmark = static_cast<TkwPDFBookmark*>(AItem->data(0, Qt::UserRole).value<void*>());
+  QFont f = font();
+  double base = f.pointSizeF() > 0 ? f.pointSizeF() : 9;
+  switch (FTextSize) {
+    case TkwPDFViewerBookmarkTextSize::btsSmall: f.setPointSizeF(base * 0.85); break;
+    case TkwPDFViewerBookmarkTextSize::btsLarge: f.setPointSizeF(base * 1.25); break;
+    default: break;
+  }
+  f.setBold(bookmark && bookmark->IsBold());
+  f.setItalic(bookmark && bookmark->IsItalic());
+  AItem->setFont(0, f);
 }
 
 void TkwPDFViewerBookmarkTree::FollowPage() {
-  if (FActivating || FItemPages.empty() || !FViewer->IsDocumentLoaded()) return;
+  // The bookmarks' pages are looked up once every page is known: the first
+  // page is shown before that.
+  if (FActivating || FItemPages.empty() || !FViewer->IsDocumentLoaded() || !FViewer->ArePagesComplete()) return;
   int current = FViewer->CurrentPageIndex();
   if (current == FFollowedPage) return;
   FFollowedPage = current;

@@ -235,7 +235,7 @@ void TkwPDFViewer::SearchEnded(const TkwPDFDocumentTextSearchResult& AResult, bo
 
 void TkwPDFViewer::ShowMatch(const TkwPDFPageTextRange& ARange) {
   int index = ARange.PageIndex;
-  TkwPDFPage* page = FDocument ? FDocument->Pages().Items(index) : nullptr;
+  TkwPDFPage* page = Page(index);
   if (!page) return;
   FFound.clear();
   TkwPDFRecognizedContentRef content = FTextCache->Get(index);
@@ -276,7 +276,7 @@ void TkwPDFViewer::FillTextRanges(QPainter& APainter, const TkwPDFTextHighlight&
   APainter.setBrush(AColor);
   for (int index : ARanges.Pages()) {
     if (!PageRectInViewport(index).intersects(view)) continue;
-    TkwPDFPage* page = FDocument->Pages().Items(index);
+    TkwPDFPage* page = Page(index);
     // A page whose text is not at hand yet is painted when it arrives.
     TkwPDFRecognizedContentRef content = FTextCache->Peek(index);
     if (!page || !content) continue;

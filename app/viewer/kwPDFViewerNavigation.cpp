@@ -68,7 +68,7 @@ static double PixelsPerPoint(TkwPDFPage& APage, const QRect& ARect, TkwPDFRotati
 
 QPointF TkwPDFViewer::PageToViewport(int APageIndex, double AX, double AY) const {
   if (!FDocument || APageIndex < 0 || APageIndex >= PageCount()) return {};
-  TkwPDFPage* page = FDocument->Pages().Items(APageIndex);
+  TkwPDFPage* page = Page(APageIndex);
   QRect r = PageRectInViewport(APageIndex);
   if (!page || r.isEmpty()) return {};
   TkwRectF box = PageBox(*page);
@@ -83,7 +83,7 @@ bool TkwPDFViewer::ViewportToPage(QPoint APoint, int& APageIndex, double& AX, do
   if (!FDocument) return false;
   APageIndex = FLayout.PageAt(APoint + ScrollPosition());
   if (APageIndex < 0 || APageIndex >= PageCount()) return false;
-  TkwPDFPage* page = FDocument->Pages().Items(APageIndex);
+  TkwPDFPage* page = Page(APageIndex);
   QRect r = PageRectInViewport(APageIndex);
   if (!page || r.isEmpty()) return false;
   TkwRectF box = PageBox(*page);
@@ -110,7 +110,7 @@ TkwPDFLinkAnnotation* TkwPDFViewer::LinkAt(QPoint APoint, bool AWait) {
 
 void TkwPDFViewer::ShowTarget(const TkwPDFTarget& ATarget) {
   if (!FDocument || !ATarget.IsValid() || ATarget.FPageIndex >= PageCount()) return;
-  TkwPDFPage* page = FDocument->Pages().Items(ATarget.FPageIndex);
+  TkwPDFPage* page = Page(ATarget.FPageIndex);
   if (!page) return;
   int index = ATarget.FPageIndex;
   using M = TkwPDFTargetMode;

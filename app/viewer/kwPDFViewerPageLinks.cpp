@@ -8,10 +8,10 @@ namespace kw {
 
 TkwPDFLinkAnnotation* TkwPDFViewerPageLinks::LinkAt(TkwPDFDocument& ADocument, int APageIndex, double AX, double AY,
                                                     bool AWait) {
-  if (APageIndex < 0 || APageIndex >= ADocument.Pages().Count()) return nullptr;
+  if (APageIndex < 0) return nullptr;
   auto found = FPages.find(APageIndex);
   if (found == FPages.end()) {
-    TkwPDFPage* page = ADocument.Pages().Items(APageIndex);
+    TkwPDFPage* page = ADocument.PageWalkingTo(APageIndex);
     if (!page) return nullptr;
     std::vector<TkwPDFAnnotationRef> links;
     bool read = page->RunLocked(

@@ -74,7 +74,7 @@ void kwApplyDarkMode(QImage& APage, const QImage& AImages) {
 
 QImage kwRenderViewerPage(TkwPDFDocument& ADocument, const TkwPDFViewerRenderRequest& ARequest,
                           const std::function<bool()>& ACanceled) {
-  TkwPDFPage* page = ADocument.Pages().Items(ARequest.PageIndex);
+  TkwPDFPage* page = ADocument.PageWalkingTo(ARequest.PageIndex);
   if (!page) return {};
   double scale = ARequest.Scale;
   if (ARequest.Width > 0) {

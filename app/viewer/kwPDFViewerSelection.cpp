@@ -4,6 +4,7 @@
 // clicks select a word, a line, a page; a click on an image selects it.
 // Select All; copying puts the text or the picture on the clipboard. The
 // pages' text comes from the text cache, recognized in the background.
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "engine/document/kwPDFDocumentExport.h"
 #include "engine/model/kwPDFCatalog.h"
 #include "engine/model/kwPDFPage.h"
+#include "engine/render/kwPDFDocumentImage.h"
 #include "engine/text/kwPDFTextHitTest.h"
 
 namespace kw {
@@ -31,12 +33,26 @@ constexpr TkwPointF kExpansion{4, 4};
 constexpr int kAutoScrollBand = 24;
 constexpr int kAutoScrollStep = 40;
 
+// Pixels per point at which a selected image is copied: its own bitmap's
+// width over the width it is placed at on the page. An image whose bitmap is
+// unknown is copied at two pixels per point. At least one pixel across the
+// page, so a tiny bitmap stretched past the page still gives a picture.
+double kwImageSelectionScale(const TkwPDFImage& AImage, double APageWidth) {
+  double scale = 2.0;
+  const TkwPDFRectangle& r = AImage.Bounds();
+  double placed = std::abs(double(r.FRight) - r.FLeft);
+  auto* bitmap = dynamic_cast<const TkwPDFDocumentImage*>(AImage.DocumentImage());
+  if (bitmap && bitmap->Width() > 0 && placed > 1e-3) scale = bitmap->Width() / placed;
+  if (APageWidth > 0) scale = std::max(scale, 1.0 / APageWidth);
+  return scale;
+}
+
 }  // namespace
 
 bool TkwPDFViewer::TextPointAt(QPoint APoint, int& APageIndex, TkwPointF& ATextPoint) const {
   double x, y;
   if (!ViewportToPage(APoint, APageIndex, x, y)) return false;
-  TkwPDFPage* page = FDocument->Pages().Items(APageIndex);
+  TkwPDFPage* page = Page(APageIndex);
   if (!page) return false;
   TkwPDFRectangle box = page->Bounds();
   ATextPoint = {float(x - std::min(box.FLeft, box.FRight)), float(y - std::min(box.FTop, box.FBottom))};
@@ -130,14 +146,20 @@ std::u16string TkwPDFViewer::SelectedText() const {
 
 QImage TkwPDFViewer::SelectedImage() const {
   if (!FImageSelection || !FDocument) return {};
-  TkwPDFPage* page = FDocument->Pages().Items(FImageSelection->PageIndex());
+  TkwPDFPage* page = Page(FImageSelection->PageIndex());
   if (!page) return {};
-  // Two device pixels per point: sharp enough to paste, bounded for huge pages.
   TkwPDFRectangle box = page->Bounds();
   TkwPointF size{std::abs(box.FRight - box.FLeft), std::abs(box.FTop - box.FBottom)};
-  double scale = 2.0;
+  double scale = kwImageSelectionScale(*FImageSelection->Image(), size.X);
   auto g = TkwPDFDocumentExport::GeometryAtScale(*page, scale * page->UserUnit(), TkwPDFRotationAngle::ra0);
-  if (g.Width <= 0 || g.Height <= 0 || double(g.Width) * g.Height > 64e6) return {};
+  // A large bitmap on a large page: the whole page is rendered, so it is
+  // brought down to a bounded size.
+  constexpr double kMaxPixels = 64e6;
+  if (double(g.Width) * g.Height > kMaxPixels) {
+    scale *= std::sqrt(kMaxPixels / (double(g.Width) * g.Height)) * 0.999;
+    g = TkwPDFDocumentExport::GeometryAtScale(*page, scale * page->UserUnit(), TkwPDFRotationAngle::ra0);
+  }
+  if (g.Width <= 0 || g.Height <= 0 || double(g.Width) * g.Height > kMaxPixels) return {};
   QImage images;
   page->RunLocked([&] { images = kwRenderViewerPageImages(*page, scale * page->UserUnit(), {g.Width, g.Height}, {}); });
   if (images.isNull()) return {};
@@ -146,7 +168,11 @@ QImage TkwPDFViewer::SelectedImage() const {
   TkwRectF frame{0, 0, float(g.Width), float(g.Height)};
   TkwPointF a = page->ToUserSpace({r.FLeft, r.FBottom}, {72, 72}, {k, k}, frame, TkwPDFRotationAngle::ra0);
   TkwPointF b = page->ToUserSpace({r.FRight, r.FTop}, {72, 72}, {k, k}, frame, TkwPDFRotationAngle::ra0);
-  QRect cut = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized().toAlignedRect().intersected(images.rect());
+  // The image's rectangle rounded to whole pixels.
+  QRectF placed = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized();
+  QRect cut = QRect(QPoint(int(std::lround(placed.left())), int(std::lround(placed.top()))),
+                    QPoint(int(std::lround(placed.right())) - 1, int(std::lround(placed.bottom())) - 1))
+                  .intersected(images.rect());
   if (cut.isEmpty()) return {};
   QImage picture(cut.size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
@@ -169,7 +195,7 @@ void TkwPDFViewer::DrawSelection(QPainter& APainter) {
   if (!FDocument) return;
   if (FImageSelection) {
     int index = FImageSelection->PageIndex();
-    if (TkwPDFPage* page = FDocument->Pages().Items(index)) {
+    if (TkwPDFPage* page = Page(index)) {
       TkwPDFRectangle box = page->Bounds();
       float left = std::min(box.FLeft, box.FRight), bottom = std::min(box.FTop, box.FBottom);
       TkwPDFRectangle r = FImageSelection->Bounds({std::abs(box.FRight - box.FLeft), std::abs(box.FTop - box.FBottom)});

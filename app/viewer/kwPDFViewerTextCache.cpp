@@ -34,7 +34,7 @@ TkwPDFRecognizedContentRef TkwPDFViewerTextCache::Peek(int APageIndex, bool AReq
   if (found != FPages.end()) return found->second;
   if (!ARequest || !FDocument || APageIndex < 0 || APageIndex >= FDocument->PageCount()) return nullptr;
   if (!FRequested.insert(APageIndex).second) return nullptr;
-  TkwPDFPage* page = FDocument->Pages().Items(APageIndex);
+  TkwPDFPage* page = FDocument->PageWalkingTo(APageIndex);
   if (!page) return nullptr;
   FWorker.Post([this, page, APageIndex](const TkwPDFViewerWorker::TCanceled& ACanceled) {
     if (ACanceled()) return;
@@ -53,7 +53,7 @@ TkwPDFRecognizedContentRef TkwPDFViewerTextCache::Peek(int APageIndex, bool AReq
 TkwPDFRecognizedContentRef TkwPDFViewerTextCache::Get(int APageIndex) {
   if (TkwPDFRecognizedContentRef content = Peek(APageIndex, false)) return content;
   if (!FDocument || APageIndex < 0 || APageIndex >= FDocument->PageCount()) return nullptr;
-  TkwPDFPage* page = FDocument->Pages().Items(APageIndex);
+  TkwPDFPage* page = FDocument->PageWalkingTo(APageIndex);
   if (!page) return nullptr;
   // A recognition of the same page on the worker holds the page's lock: this
   // waits for it and then takes its result.

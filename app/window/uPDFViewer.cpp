@@ -12,15 +12,13 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "app/viewer/kwPDFDocumentPageThumbnailViewer.h"
 #include "app/viewer/kwPDFViewer.h"
 #include "app/viewer/kwPDFViewerActions.h"
-#include "app/viewer/kwPDFViewerBookmarkTree.h"
+#include "app/viewer/kwPDFViewerNavigationPane.h"
 #include "app/window/kwFacadeHooks.h"
 #include "app/window/kwRibbon.h"
 #include "app/window/kwRibbonIcons.h"
@@ -28,6 +26,7 @@
 #include "app/window/kwZoomTrackBar.h"
 #include "app/window/uProgress.h"
 #include "app/window/uTipDialog.h"
+#include "app/window/kwPDFViewerPrintRegistration.h"
 
 namespace kw {
 namespace {
@@ -81,18 +80,15 @@ A* Take(QList<TkwPDFViewerAction*>& AList, A* AAction, const QIcon& AIcon) {
 TfrmPDFViewer::TfrmPDFViewer(QWidget* AParent) : QMainWindow(AParent), FPrompts(std::make_unique<TkwUserPrompts>()) {
   setObjectName("frmPDFViewer");
   setWindowIcon(kwApplicationIcon());
+  // The viewer's print command reaches Qt's printing system through this hook.
+  kwRegisterPDFViewerPrinting();
   FViewer = new TkwPDFViewer(this);
-  FThumbnails = new TkwPDFDocumentPageThumbnailViewer(FViewer, this);
-  FBookmarks = new TkwPDFViewerBookmarkTree(FViewer, this);
-  FNavigationPane = new QTabWidget(this);
-  FNavigationPane->setObjectName("NavigationPane");
-  FNavigationPane->addTab(FThumbnails, tr("页面"));
-  FNavigationPane->addTab(FBookmarks, tr("书签"));
   auto* splitter = new QSplitter(this);
+  FNavigationPane = new TkwPDFViewerNavigationPane(FViewer, splitter);
   splitter->addWidget(FNavigationPane);
   splitter->addWidget(FViewer);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({210, 900});
+  splitter->setCollapsible(0, false);
   FTipDialog = new TfrmTipDialog(this);
 
   CreateActions();

@@ -18,7 +18,6 @@ class QPainter;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTabWidget;
 class QToolButton;
 
 namespace kw {
@@ -26,10 +25,9 @@ namespace kw {
 class TfrmExportToFileDialog;
 class TfrmProgress;
 class TfrmTipDialog;
-class TkwPDFDocumentPageThumbnailViewer;
 class TkwPDFViewer;
 class TkwPDFViewerAction;
-class TkwPDFViewerBookmarkTree;
+class TkwPDFViewerNavigationPane;
 class TkwRibbon;
 class TkwUserPrompts;
 class TkwZoomTrackBar;
@@ -138,9 +136,7 @@ private:
   QString ApplicationTitle() const;
 
   TkwPDFViewer* FViewer;
-  TkwPDFDocumentPageThumbnailViewer* FThumbnails;
-  TkwPDFViewerBookmarkTree* FBookmarks;
-  QTabWidget* FNavigationPane;
+  TkwPDFViewerNavigationPane* FNavigationPane;
   TkwRibbon* FRibbon;
   QMenu* FZoomMenu;
   QList<TkwPDFViewerAction*> FViewerActions;

@@ -1,5 +1,6 @@
 // A scripted run of the viewer on the offscreen platform: opens a document,
-// measures the time until its first page is painted, jumps to the middle and
+// measures the time until its first page is painted and until every page is
+// laid out (the page tree read to its end), jumps to the middle and
 // scrolls through 50 pages at 100 %, waiting for each screenful to be
 // rendered. Prints the times, the longest time the user-interface thread was
 // busy for one scroll step, and the peak memory. Not a test.
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
   AwaitRendered(viewer);
   viewer.viewport()->repaint();
   auto firstPainted = Clock::now();
+  // The page tree is read on between events after the first page is shown.
+  if (!QTest::qWaitFor([&] { return viewer.ArePagesComplete(); }, 60000))
+    std::fprintf(stderr, "the pages were not all laid out within a minute\n");
+  auto complete = Clock::now();
 
   viewer.SetCurrentPageIndex(viewer.PageCount() / 2);
   AwaitRendered(viewer);
@@ -107,8 +112,8 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("document: %s (%d pages)\n", argv[1], viewer.PageCount());
-  std::printf("open: %.1f ms (the engine alone %.1f ms), first page painted: %.1f ms\n", Ms(start, loaded),
-              engineOpen, Ms(start, firstPainted));
+  std::printf("open: %.1f ms (the engine alone %.1f ms), first page painted: %.1f ms, every page laid out: %.1f ms\n",
+              Ms(start, loaded), engineOpen, Ms(start, firstPainted), Ms(start, complete));
   std::printf("scroll: pages %d-%d in %zu steps, %d pages rendered, total %.1f ms (%.1f ms a page)\n", from + 1,
               viewer.CurrentPageIndex() + 1, steps.size(), rendered, Ms(scrollStart, scrollEnd),
               Ms(scrollStart, scrollEnd) / std::max(1, viewer.CurrentPageIndex() - from));

@@ -51,6 +51,8 @@ struct TShownViewer {
     Viewer.resize(900, 700);
     Viewer.show();
     Viewer.LoadFromStream(AFile);
+    // The page tree is read on between events (the bookmarks wait for it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Viewer.ArePagesComplete(); }, 10000));
   }
   QPoint At(int APage, double AX, double AY) { return Viewer.PageToViewport(APage, AX, AY).toPoint(); }
 };
@@ -214,9 +216,10 @@ TEST(ViewerSelection, AClickOnAnImageSelectsItAndCopiesItsPicture) {
   EXPECT_TRUE(v.HasSelection());
   QImage picture = v.SelectedImage();
   ASSERT_FALSE(picture.isNull());
-  EXPECT_NEAR(picture.width(), 400, 4);  // 200 points at two pixels a point
-  QColor left = picture.pixelColor(picture.width() / 4, picture.height() / 2);
-  QColor right = picture.pixelColor(picture.width() * 3 / 4, picture.height() / 2);
+  // The 2 × 1 bitmap placed 200 points wide is copied at its own resolution.
+  EXPECT_EQ(picture.size(), QSize(2, 1));
+  QColor left = picture.pixelColor(0, 0);
+  QColor right = picture.pixelColor(1, 0);
   EXPECT_GT(left.red(), 200);
   EXPECT_GT(right.blue(), 200);
   QApplication::clipboard()->clear();

@@ -13,7 +13,10 @@
 
 #include "app/viewer/kwPDFViewer.h"
 #include "app/viewer/kwPDFViewerActions.h"
+#include "app/viewer/kwPDFViewerPrintHook.h"
+#include "engine/base/kwScopeGuard.h"
 #include "print/kwPDFPrintBackdropProbe.h"
+#include "app/window/kwPDFViewerPrintRegistration.h"
 #include "print/kwPSkwPDFViewerLnk.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
@@ -255,7 +258,13 @@ TEST(PrintLink, PageCountAndThePrintCommand) {
     if (dynamic_cast<TkwPDFViewerShowPrintForm*>(a)) print = a;
   ASSERT_NE(print, nullptr);
   EXPECT_FALSE(print->isEnabled());
+  // Without a printing system the viewer cannot print, even with a document.
+  kwSetPDFViewerPrintHook({});
+  TkwScopeGuard restore([] { kwRegisterPDFViewerPrinting(); });
   viewer.LoadFromFile(kSample);
+  EXPECT_FALSE(print->isEnabled());
+  kwRegisterPDFViewerPrinting();
+  print->UpdateState();
   EXPECT_TRUE(print->isEnabled());
   link.PagesToPrint = {2, 5, 3};  // 5 is no page of the document
   EXPECT_EQ(link.PageCount(), 2);
