@@ -408,14 +408,42 @@ TkwPDFPage* TkwPDFPageList::GetPage(int AIndex) const {
 }
 
 int TkwPDFPageList::IndexOf(const TkwPDFPage* APage) const {
-  EnsureWalked();
-  for (size_t i = 0; i < FItems.size(); ++i)
+  if (!APage) {
+    EnsureWalked();
+    return -1;
+  }
+  size_t from = 0;
+  if (!FWalked.load(std::memory_order_acquire)) {
+    // A page's index does not change as the walk goes on: it is known as
+    // soon as the walk has reached the page.
+    TkwPDFDocumentRepository* repository = GetRepository();
+    std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+    auto* self = const_cast<TkwPDFPageList*>(this);
+    while (!FWalked.load(std::memory_order_acquire)) {
+      for (; from < FItems.size(); ++from)
+        if (FItems[from].get() == APage) return static_cast<int>(from);
+      if (FWalking) return -1;
+      self->WalkTo(FItems.size() + 1);
+    }
+  }
+  for (size_t i = from; i < FItems.size(); ++i)
     if (FItems[i].get() == APage) return static_cast<int>(i);
   return -1;
 }
 
 TkwPDFPage* TkwPDFPageList::FindByNumber(int32_t ANumber) const {
-  EnsureWalked();
+  if (!FWalked.load(std::memory_order_acquire)) {
+    // The first page of that number in reading order, found as soon as the
+    // walk reaches it (a destination to the first page reads no further).
+    TkwPDFDocumentRepository* repository = GetRepository();
+    std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+    auto* self = const_cast<TkwPDFPageList*>(this);
+    while (!FWalked.load(std::memory_order_acquire)) {
+      if (auto it = FDictionary.find(ANumber); it != FDictionary.end()) return it->second;
+      if (FWalking) return nullptr;
+      self->WalkTo(FItems.size() + 1);
+    }
+  }
   auto it = FDictionary.find(ANumber);
   return it == FDictionary.end() ? nullptr : it->second;
 }

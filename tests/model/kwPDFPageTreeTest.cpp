@@ -301,4 +301,21 @@ TEST(PageTree, WalkingPageByPageFindsWhatTheWholeWalkFinds) {
   EXPECT_EQ(doc->PageCount(), Load(cases[0].File)->WalkedPageCount());
   EXPECT_EQ(doc->PageWalkingTo(doc->PageCount()), nullptr);
   EXPECT_EQ(doc->PageWalkingTo(-1), nullptr);
+
+  // Looking a page up by number or for its index reads only as far as that
+  // page (an opening action to the first page); a page not in the tree, all of it.
+  doc = Load(cases[0].File);
+  TkwPDFPageList& pages = doc->Catalog().Pages();
+  TkwPDFPage* page5 = pages.FindByNumber(5);
+  ASSERT_NE(page5, nullptr);
+  EXPECT_EQ(pages.IndexOf(page5), 0);
+  EXPECT_EQ(doc->WalkPagesFurther(0), 1);
+  EXPECT_FALSE(doc->IsPageTreeWalked());
+  TkwPDFPage* page4 = pages.FindByNumber(4);
+  EXPECT_EQ(pages.IndexOf(page4), 2);
+  EXPECT_EQ(doc->WalkPagesFurther(0), 3);
+  EXPECT_EQ(pages.FindByNumber(99), nullptr);
+  EXPECT_TRUE(doc->IsPageTreeWalked());
+  EXPECT_EQ(pages.FindByNumber(5), page5);  // the first of the pages listed twice
+  EXPECT_EQ(pages.IndexOf(page4), 2);
 }
