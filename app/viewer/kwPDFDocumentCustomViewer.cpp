@@ -58,6 +58,14 @@ void TkwPDFDocumentCustomViewer::SetDocument(TkwPDFDocument* ADocument) {
   if (!FPageWalk.isActive() && FDocument) PagesComplete();
 }
 
+QSizeF TkwPDFDocumentCustomViewer::PagePoints(int AIndex) const {
+  TkwPDFPage* page = Page(AIndex);
+  if (!page) return {};
+  // Points as shown (the page's own rotation and user unit applied).
+  auto g = TkwPDFDocumentExport::GeometryAtScale(*page, page->UserUnit(), TkwPDFRotationAngle::ra0);
+  return QSizeF(std::max(1, g.Width), std::max(1, g.Height));
+}
+
 std::vector<QSizeF> TkwPDFDocumentCustomViewer::PageSizes() const {
   std::vector<QSizeF> sizes;
   if (!FDocument) return sizes;
@@ -65,15 +73,12 @@ std::vector<QSizeF> TkwPDFDocumentCustomViewer::PageSizes() const {
   sizes.reserve(size_t(count));
   // Pages not reached yet take the size of the last page known: documents
   // mostly keep one size, and the walk corrects those that do not.
-  QSizeF estimate(612, 792);
+  QSizeF estimate = LayoutSize(QSizeF(612, 792));
   int known = FDocument->IsPageTreeWalked() ? count : std::max(1, FDocument->WalkPagesFurther(0));
+  FSizedPages = std::min(known, count);
   for (int i = 0; i < count; ++i) {
-    TkwPDFPage* page = i < known ? Page(i) : nullptr;
-    if (page) {
-      // Points as shown (the page's own rotation and user unit applied).
-      auto g = TkwPDFDocumentExport::GeometryAtScale(*page, page->UserUnit(), TkwPDFRotationAngle::ra0);
-      estimate = QSizeF(std::max(1, g.Width), std::max(1, g.Height));
-    }
+    if (i < known)
+      if (QSizeF points = PagePoints(i); points.isValid()) estimate = LayoutSize(points);
     sizes.push_back(estimate);
   }
   return sizes;
@@ -92,9 +97,28 @@ void TkwPDFDocumentCustomViewer::ContinuePageWalk() {
   bool ended = FDocument->IsPageTreeWalked();
   if (!ended) FEstimatedPageCount = std::max(FEstimatedPageCount, found);
   if (ended) FPageWalk.stop();
-  // Lay out again when the pages found differ from the estimate.
-  std::vector<QSizeF> sizes = PageSizes();
-  if (sizes != FLayout.PageSizes()) {
+  // Only the pages found since the last slice are looked at: their sizes
+  // replace the estimate, and the pages after them take the last one's.
+  int count = PageCount();
+  std::vector<QSizeF> sizes = FLayout.PageSizes();
+  bool changed = int(sizes.size()) != count;
+  sizes.resize(size_t(count), sizes.empty() ? LayoutSize(QSizeF(612, 792)) : sizes.back());
+  int known = std::min(ended ? count : found, count);
+  for (int i = std::min(FSizedPages, known); i < known; ++i) {
+    QSizeF points = PagePoints(i);
+    QSizeF size = points.isValid() ? LayoutSize(points) : (i > 0 ? sizes[size_t(i - 1)] : sizes[size_t(i)]);
+    if (sizes[size_t(i)] != size) {
+      sizes[size_t(i)] = size;
+      changed = true;
+    }
+  }
+  if (known > 0 && known < count && sizes[size_t(known)] != sizes[size_t(known - 1)]) {
+    std::fill(sizes.begin() + known, sizes.end(), sizes[size_t(known - 1)]);
+    changed = true;
+  }
+  FSizedPages = known;
+  if (changed) {
+    // The page at the top of the view stays where it is.
     int anchor = FLayout.CurrentPage(ViewportInContent());
     int offset = anchor >= 0 ? ScrollPosition().y() - FLayout.PageRect(anchor).top() : 0;
     FLayout.SetPages(std::move(sizes), FDPI);

@@ -60,6 +60,8 @@ protected:
   void SetDocument(TkwPDFDocument* ADocument);
   // Page sizes in points for the layout, in page order.
   virtual std::vector<QSizeF> PageSizes() const;
+  // The size a page of APoints (as shown) takes in the layout.
+  virtual QSizeF LayoutSize(QSizeF APoints) const { return APoints; }
   virtual double RenderFactor(int APageIndex) const;
   virtual TkwPDFBackgroundService::TWork CreateRenderWork(int APageIndex, double AFactor);
   virtual TkwPDFViewerPageLayout LayoutMode() const { return TkwPDFViewerPageLayout::plSinglePageContinuous; }
@@ -100,6 +102,8 @@ protected:
   int FHighlightedPage = -1;
   // The pages laid out while the page tree is being read.
   int FEstimatedPageCount = 0;
+  // The pages laid out at their own size (the rest at an estimate).
+  mutable int FSizedPages = 0;
   QTimer FPageWalk;
 
 private:
@@ -107,6 +111,8 @@ private:
   // laid out for pages not reached before (they take the size of the last
   // page known), keeping the page at the top of the view where it is.
   void ContinuePageWalk();
+  // A page's size in points as shown; invalid when there is no such page.
+  QSizeF PagePoints(int AIndex) const;
   void UpdateScrollBars();
   void ReleasePageContents(const std::set<int>& APages);
 };

@@ -59,17 +59,13 @@ void TkwPDFDocumentPageThumbnailViewer::SetThumbnailSize(int AValue) {
   if (FDocument) RebuildPages();
 }
 
-std::vector<QSizeF> TkwPDFDocumentPageThumbnailViewer::PageSizes() const {
+QSizeF TkwPDFDocumentPageThumbnailViewer::LayoutSize(QSizeF APoints) const {
   // Every page as wide as a thumbnail (in points at 100 %), its height in proportion.
-  std::vector<QSizeF> sizes = TkwPDFDocumentCustomViewer::PageSizes();
   bool quarter = FRotationAngle == TkwPDFRotationAngle::raPlus90 || FRotationAngle == TkwPDFRotationAngle::raMinus90;
   double width = FThumbnailSize * 72.0 / FDPI;
-  for (QSizeF& s : sizes) {
-    double shownWidth = quarter ? s.height() : s.width();
-    double k = width / std::max(1.0, shownWidth);
-    s = QSizeF(s.width() * k, s.height() * k);
-  }
-  return sizes;
+  double shownWidth = quarter ? APoints.height() : APoints.width();
+  double k = width / std::max(1.0, shownWidth);
+  return QSizeF(APoints.width() * k, APoints.height() * k);
 }
 
 double TkwPDFDocumentPageThumbnailViewer::RenderFactor(int) const {

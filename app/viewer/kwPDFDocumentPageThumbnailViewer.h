@@ -22,7 +22,7 @@ public:
   void ZoomOut() { SetThumbnailSize(FThumbnailSize - kThumbnailSizeStep); }
 
 protected:
-  std::vector<QSizeF> PageSizes() const override;
+  QSizeF LayoutSize(QSizeF APoints) const override;
   double RenderFactor(int APageIndex) const override;
   TkwPDFBackgroundService::TWork CreateRenderWork(int APageIndex, double AFactor) override;
   TkwPDFViewerPageLayout LayoutMode() const override { return TkwPDFViewerPageLayout::plDefault; }
