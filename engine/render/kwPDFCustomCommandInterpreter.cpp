@@ -455,8 +455,10 @@ void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::
   TMatrix before = ts.FTextMatrix;
   ts.FTextMatrix = TMatrix::Multiply(along(-data.Shift), before);
   if (IsTextVisible() && !IsDegenerate() && !IsInHiddenContent()) DoDrawString(data);
+  // Drawing may have replaced the graphics state (a Type 3 glyph saves and
+  // restores it), so the text state is looked up again rather than through ts.
   TMatrix after = TMatrix::Multiply(along(total - data.Shift), before);
-  if (IsFinite(after)) ts.FTextMatrix = after;
+  if (IsFinite(after)) TextState().FTextMatrix = after;
 }
 
 // ---- colour ----------------------------------------------------------------------------------

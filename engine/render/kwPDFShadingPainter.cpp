@@ -94,7 +94,8 @@ platform::Bitmap TkwPDFShadingPainter::CreateBitmap(const TkwPDFCustomShading& A
   bool painted = false;
 
   if (auto* axial = dynamic_cast<const TkwPDFAxialShading*>(&AShading)) {
-    auto [x0, y0, x1, y1] = axial->Bounds();
+    // Plain copies, not structured bindings: the lambdas below capture them.
+    const double x0 = axial->Bounds()[0], y0 = axial->Bounds()[1], x1 = axial->Bounds()[2], y1 = axial->Bounds()[3];
     double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
     // An axis of no length defines no colour anywhere.
     if (!(length2 > 0) || !std::isfinite(length2)) return {};
@@ -117,8 +118,9 @@ platform::Bitmap TkwPDFShadingPainter::CreateBitmap(const TkwPDFCustomShading& A
       return true;
     });
   } else if (auto* radial = dynamic_cast<const TkwPDFRadialShading*>(&AShading)) {
-    auto [x0, y0, x1, y1] = radial->Bounds();
-    auto [r0, r1] = radial->Radius();
+    const double x0 = radial->Bounds()[0], y0 = radial->Bounds()[1], x1 = radial->Bounds()[2],
+                 y1 = radial->Bounds()[3];
+    const double r0 = radial->Radius()[0], r1 = radial->Radius()[1];
     // Two circles of no size define no colour anywhere.
     if (r0 == 0 && r1 == 0) return {};
     TkwPDFRange domain = radial->Domain();

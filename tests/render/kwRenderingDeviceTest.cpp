@@ -283,6 +283,10 @@ TEST(RenderingDevice, Type3GlyphsDrawTheirProcedures) {
   EXPECT_EQ(r.AtPage(35, 15), kBlack);
   EXPECT_EQ(r.AtPage(55, 15), kWhite);
   EXPECT_EQ(r.Count(kBlack), 800);
+  // Each string moves the text position on past its glyphs, as with any font.
+  TRendered twice = RenderContent("BT /T 20 Tf 10 10 Td (A) Tj (A) Tj ET", "/Font << /T 5 0 R >>", extra);
+  EXPECT_EQ(twice.AtPage(35, 15), kBlack);
+  EXPECT_EQ(twice.Count(kBlack), 800);
   // A glyph that shows its own font draws nothing more and ends.
   TRendered self = RenderContent("BT /T 20 Tf 10 10 Td (B) Tj ET", "/Font << /T 5 0 R >>", extra);
   EXPECT_EQ(self.CountNotWhite(), 0);
