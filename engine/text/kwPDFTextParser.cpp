@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/text/kwPDFTextReadingOrder.h"
 
 namespace kw {
 namespace {
@@ -173,6 +174,7 @@ public:
         if (FState.IsFinished()) break;
       }
     }
+    StoreOrderedLines();
   }
 
 private:
@@ -273,24 +275,40 @@ private:
     return false;
   }
 
-  // Numbers the line's words and moves their first parts to the line.
-  void NumberWords() {
-    for (TkwPDFTextWordRef& word : FLineWords) {
-      word->FIndex = FWordIndex;
-      for (TkwPDFTextWordPartRef& part : word->FWordPartList) part->FWordIndex = FWordIndex;
-      ++FWordIndex;
-      FLineParts.push_back(word->FWordPartList.front());
-      FAllWords.push_back(word);
-    }
-  }
-
+  // Keeps the line being built; lines are numbered and stored once the page
+  // is done and they are in reading order.
   void StoreLine() {
-    NumberWords();
-    FContent.FTextLines.Add(new TkwPDFTextLine(std::move(FLineWords), std::move(FLineParts)));
+    TkwPDFTextLineItems items;
+    items.reserve(FLineParts.size() + FLineWords.size());
+    for (TkwPDFTextWordPartRef& part : FLineParts) items.push_back({std::move(part), nullptr});
+    for (TkwPDFTextWordRef& word : FLineWords) items.push_back({word->FWordPartList.front(), std::move(word)});
+    FRawLines.push_back(std::move(items));
     FLineWords.clear();
     FLineParts.clear();
     FLineWordsByText.clear();
     FLineXOffset = kLineStartOffset;
+  }
+
+  // Numbers the words line by line in reading order (a word belongs to the
+  // line where it begins) and stores the lines.
+  void StoreOrderedLines() {
+    for (TkwPDFTextLineItems& items : kwOrderTextLines(std::move(FRawLines))) {
+      std::vector<TkwPDFTextWordRef> words;
+      std::vector<TkwPDFTextWordPartRef> parts;
+      parts.reserve(items.size());
+      for (TkwPDFTextLineItem& item : items) {
+        if (TkwPDFTextWordRef& word = item.Word) {
+          word->FIndex = FWordIndex;
+          for (TkwPDFTextWordPartRef& part : word->FWordPartList) part->FWordIndex = FWordIndex;
+          ++FWordIndex;
+          FAllWords.push_back(word);
+          words.push_back(std::move(word));
+        }
+        parts.push_back(std::move(item.Part));
+      }
+      FContent.FTextLines.Add(new TkwPDFTextLine(std::move(words), std::move(parts)));
+    }
+    FRawLines.clear();
   }
 
   // A word over several lines closes the current line; its middle parts are
@@ -298,7 +316,7 @@ private:
   void BreakWrappedWord(TkwPDFTextWord& AWord) {
     StoreLine();
     const std::vector<TkwPDFTextWordPartRef>& parts = AWord.FWordPartList;
-    for (size_t i = 1; i + 1 < parts.size(); ++i) FContent.FTextLines.Add(new TkwPDFTextLine({}, {parts[i]}));
+    for (size_t i = 1; i + 1 < parts.size(); ++i) FRawLines.push_back({{parts[i], nullptr}});
     FLineParts.push_back(parts.back());
     FLineXOffset = kLineStartOffset;
   }
@@ -312,6 +330,7 @@ private:
   std::vector<TkwPDFTextWordRef> FLineWords;
   std::vector<TkwPDFTextWordPartRef> FLineParts;
   std::unordered_map<std::u16string, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;
 };
@@ -347,6 +366,11 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
   size_t n = AString.Characters.size();
   if (n == 0 || AString.Advances.size() != n || AString.Widths.size() != n) return true;
   if (FCharacterCount + n > kMaxCharacters) return false;
+  if (AString.Vertical) {
+    if (!AddVerticalBlock(AString, AState, AMatrix)) return true;
+    FCharacterCount += n;
+    return true;
+  }
   const TkwPDFFontData& font = GetFontData(AState.FFont.get());
   TkwPointF direction{AMatrix.A(), AMatrix.B()};
   float sx = std::hypot(direction.X, direction.Y);
@@ -390,6 +414,57 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
     block.FCharacters.push_back(std::move(c));
   }
   FCharacterCount += n;
+  FBlocks.push_back(std::move(block));
+  return true;
+}
+
+// Vertical writing reads down a column: the block's direction is text
+// space's -y, its characters' boxes are the em squares that begin at each
+// pen position and run one advance down, and the column is one em wide,
+// centred on the pen (glyph origins placed by their position vectors sit
+// inside it). In the block's frame the column's right edge is the top.
+bool TkwPDFTextParser::AddVerticalBlock(const TkwPDFStringData& AString, const TkwPDFTextState& AState,
+                                        const TkwPDFTransformationMatrix& AMatrix) {
+  size_t n = AString.Characters.size();
+  TkwPointF down{-AMatrix.C(), -AMatrix.D()};
+  float sv = std::hypot(down.X, down.Y);
+  if (!(sv > 0) || !std::isfinite(sv)) return false;
+  double determinant = AMatrix.Determinant();
+  float sh = static_cast<float>(std::fabs(determinant) / sv);
+  if (!std::isfinite(sh) || !(sh > 0)) return false;
+  double th = AState.FHorizontalScaling / 100.0;
+  float em = static_cast<float>(std::fabs(AState.FFontSize));
+  float half = static_cast<float>(em * th / 2);
+  TkwPDFTextBlock block;
+  block.FAngle = std::atan2(down.Y, down.X);
+  block.FLocation = AMatrix.Transform(TkwPointF{-half, 0});
+  if (!IsFinitePoint(block.FLocation)) return false;
+  block.FCharacterSpacing = static_cast<float>(AState.FCharacterSpacing * sv);
+  block.FFontHeight = 2 * half * sh;
+  block.FFontDescent = 0;
+  block.FCharLocations.reserve(n);
+  block.FCharWidths.reserve(n);
+  block.FCharacters.reserve(n);
+  double pen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TkwPDFShownCharacter& shown = AString.Characters[i];
+    float y = static_cast<float>(pen);
+    // The glyph's extent down the column: its advance without the TJ
+    // adjustment and spacing, or one em when the font gives none.
+    double advance = std::fabs(shown.VerticalAdvance * em / 1000.0);
+    if (!(advance > 0) || !std::isfinite(advance)) advance = em;
+    float length = static_cast<float>(advance * sv);
+    pen += AString.Advances[i];
+    TkwPDFTextCharacter c;
+    c.FontSize = em * sh;
+    c.Text = ExpandLigatures(shown.Text);
+    TkwPointF start = AMatrix.Transform(TkwPointF{-half, y});
+    TkwPointF corner = AMatrix.Transform(TkwPointF{half, y});
+    c.Bounds = {block.FAngle, block.FFontHeight, corner.X, corner.Y, length};
+    block.FCharLocations.push_back(start);
+    block.FCharWidths.push_back(length);
+    block.FCharacters.push_back(std::move(c));
+  }
   FBlocks.push_back(std::move(block));
   return true;
 }

@@ -49,6 +49,9 @@ public:
 
 private:
   const TkwPDFFontData& GetFontData(TkwPDFObject* AFont);
+  // A string of a vertical font (WMode 1); false when it cannot be placed.
+  bool AddVerticalBlock(const TkwPDFStringData& AString, const TkwPDFTextState& AState,
+                        const TkwPDFTransformationMatrix& AMatrix);
   TkwPointF FPageSize;
   TkwPDFRecognizedContent& FContent;
   std::vector<TkwPDFTextBlock> FBlocks;
