@@ -14,6 +14,8 @@ constexpr float kRowGap = 0.5f;
 // wide; narrower runs (list marks, numbers beside a table of contents) stay
 // with their rows.
 constexpr float kMinColumnWidth = 3;
+// Text lower than this many line heights is small text beside a row.
+constexpr float kSmallText = 0.7f;
 // Cuts deeper than this leave the pieces in drawing order.
 constexpr int kMaxDepth = 32;
 
@@ -46,9 +48,50 @@ float MedianHeight(const std::vector<TPiece*>& APieces) {
   return heights[heights.size() / 2];
 }
 
-void EmitInDrawingOrder(std::vector<TPiece*> APieces, std::vector<TPiece*>& AOut) {
+using TOutLine = std::vector<TPiece*>;
+
+bool SameRow(const TPiece& A, const TPiece& B) {
+  float tolerance = 0.25f * std::max(A.Height, B.Height);
+  return std::fabs(A.MinY - B.MinY) <= tolerance && std::fabs(A.MaxY - B.MaxY) <= tolerance;
+}
+
+// A block that no cut divides: pieces in drawing order, except that small
+// text set beside its row (ruby, interlinear glosses) drawn piece by piece
+// between the words it annotates is gathered into rows of its own, and
+// pieces of one row that follow each other become one line again.
+void EmitInDrawingOrder(std::vector<TPiece*> APieces, float AHeight, std::vector<TOutLine>& AOut) {
   std::sort(APieces.begin(), APieces.end(), [](const TPiece* a, const TPiece* b) { return a->Order < b->Order; });
-  AOut.insert(AOut.end(), APieces.begin(), APieces.end());
+  constexpr size_t kRecentRows = 8;
+  std::vector<size_t> smallRows;  // indexes into AOut of rows of small text made here
+  TPiece* previous = nullptr;     // the last piece of normal size
+  size_t previousLine = 0;        // and its line in AOut
+  for (TPiece* p : APieces) {
+    if (AHeight > 0 && p->Height < kSmallText * AHeight) {
+      size_t found = AOut.size();
+      for (size_t i = smallRows.size(); i-- > 0 && smallRows.size() - i <= kRecentRows;)
+        if (SameRow(*AOut[smallRows[i]].back(), *p) && p->MinX >= AOut[smallRows[i]].back()->MinX) {
+          found = smallRows[i];
+          break;
+        }
+      if (found < AOut.size()) {
+        AOut[found].push_back(p);
+      } else {
+        smallRows.push_back(AOut.size());
+        AOut.push_back({p});
+      }
+      continue;
+    }
+    // Small rows made in between do not part two pieces of one row.
+    bool continues = previous && SameRow(*previous, *p) && p->MinX >= previous->MaxX - 0.5f * p->Height &&
+                     p->MinX - previous->MaxX < kColumnGap * p->Height;
+    if (continues) {
+      AOut[previousLine].push_back(p);
+    } else {
+      previousLine = AOut.size();
+      AOut.push_back({p});
+    }
+    previous = p;
+  }
 }
 
 // Columns: runs of pieces separated by gutters that cross the whole set.
@@ -93,13 +136,13 @@ std::vector<std::vector<TPiece*>> Bands(std::vector<TPiece*> APieces, float AHei
   return bands;
 }
 
-void Cut(std::vector<TPiece*> APieces, int ADepth, std::vector<TPiece*>& AOut) {
-  if (APieces.size() <= 1 || ADepth >= kMaxDepth) return EmitInDrawingOrder(std::move(APieces), AOut);
-  float height = MedianHeight(APieces);
-  if (!(height > 0)) return EmitInDrawingOrder(std::move(APieces), AOut);
+void Cut(std::vector<TPiece*> APieces, int ADepth, std::vector<TOutLine>& AOut) {
+  float height = APieces.empty() ? 0 : MedianHeight(APieces);
+  if (APieces.size() <= 1 || ADepth >= kMaxDepth || !(height > 0))
+    return EmitInDrawingOrder(std::move(APieces), height, AOut);
   std::vector<std::vector<TPiece*>> parts = Columns(APieces, height);
   if (parts.size() < 2) parts = Bands(APieces, height);
-  if (parts.size() < 2) return EmitInDrawingOrder(std::move(APieces), AOut);
+  if (parts.size() < 2) return EmitInDrawingOrder(std::move(APieces), height, AOut);
   for (std::vector<TPiece*>& part : parts) Cut(std::move(part), ADepth + 1, AOut);
 }
 
@@ -156,21 +199,21 @@ std::vector<TkwPDFTextLineItems> kwOrderTextLines(std::vector<TkwPDFTextLineItem
   for (size_t g = 0; g < groups.size(); ++g) {
     std::vector<TPiece> pieces;
     for (size_t line : groups[g]) SplitLine(line, ALines[line], angles[g], pieces);
-    std::vector<TPiece*> all, ordered;
+    std::vector<TPiece*> all;
     all.reserve(pieces.size());
     for (TPiece& p : pieces) all.push_back(&p);
-    ordered.reserve(pieces.size());
+    std::vector<TOutLine> ordered;
     Cut(std::move(all), 0, ordered);
     // Pieces of one line that stay neighbours become one line again.
     const TPiece* previous = nullptr;
-    for (TPiece* p : ordered) {
-      if (previous && previous->Line == p->Line && previous->Order + 1 == p->Order) {
-        TkwPDFTextLineItems& last = result.back();
-        last.insert(last.end(), std::make_move_iterator(p->Items.begin()), std::make_move_iterator(p->Items.end()));
-      } else {
-        result.push_back(std::move(p->Items));
+    for (TOutLine& line : ordered) {
+      bool joins = previous && previous->Line == line.front()->Line && previous->Order + 1 == line.front()->Order;
+      if (!joins) result.emplace_back();
+      for (TPiece* p : line) {
+        TkwPDFTextLineItems& items = result.back();
+        items.insert(items.end(), std::make_move_iterator(p->Items.begin()), std::make_move_iterator(p->Items.end()));
       }
-      previous = p;
+      previous = line.back();
     }
   }
   return result;
