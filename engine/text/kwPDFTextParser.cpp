@@ -126,13 +126,15 @@ private:
     float currentWidth = CurrentWidth();
     float threshold = 0.3f * (currentWidth + previousWidth) / 2;
     if (!FIsRTL) {
-      float d = TUtils::GetOrientedDistance(pb.FCharLocations[FPrevious.Char], CurrentLocation(), pb.FAngle) - previousWidth;
+      // Along the previous block's direction: x of the block's frame.
+      TkwPointF from = pb.FCharLocations[FPrevious.Char], to = CurrentLocation();
+      float d = (to.X - from.X) * pb.FTurnCos - (to.Y - from.Y) * pb.FTurnSin - previousWidth;
       bool gap = d < -0.1f ? std::fabs(d) > previousWidth + threshold : d > threshold;
       if (gap && pb.FCharacterSpacing != 0) gap = std::fabs(d / pb.FCharacterSpacing) > 1.3f;
       return gap;
     }
     const TkwPDFTextBlock& cb = CurrentBlock();
-    TkwPointF origin = TUtils::RotatePoint(CurrentLocation(), -cb.FAngle);
+    TkwPointF origin = cb.Turn(CurrentLocation());
     float left = origin.X, right = origin.X + currentWidth;
     return FCurrentWordLeftBoundary.X - right > threshold || left - FCurrentWordRightBoundary.X > threshold;
   }
@@ -158,11 +160,11 @@ public:
     FState.MoveNext();
     while (true) {
       if (!FState.IsFinished()) {
-        std::vector<float> lefts;
-        TkwPDFTextWordRef word = BuildWord(lefts);
+        float left = 0;
+        TkwPDFTextWordRef word = BuildWord(left);
         if (word && !IsDuplicate(*word)) {
           FLineWords.push_back(word);
-          FLineXOffset = std::max(FLineXOffset, lefts.front());
+          FLineXOffset = std::max(FLineXOffset, left);
           if (word->FWordPartList.size() > 1) BreakWrappedWord(*word);
         }
       }
@@ -194,8 +196,8 @@ private:
     if (c.Text == u"?" || c.Text == u" " || c.Text == u"\t") return;
     const TkwPDFTextBlock& block = FState.CurrentBlock();
     float angle = block.FAngle;
-    TkwPointF origin = TUtils::RotatePoint(FState.CurrentLocation(), -angle);
-    TkwPointF blockOrigin = TUtils::RotatePoint(block.FLocation, -angle);
+    TkwPointF origin = block.Turn(FState.CurrentLocation());
+    TkwPointF blockOrigin = block.Turn(block.FLocation);
     float bottom = blockOrigin.Y + block.FFontDescent, top = bottom + block.FFontHeight;
     float width = FState.CurrentWidth();
     if (!std::isfinite(width) || !IsFinitePoint(origin) || !std::isfinite(top)) return;
@@ -228,7 +230,8 @@ private:
     return {FWordAngle, FWordMaxY - FWordMinY, corner.X, corner.Y, FWordMaxX - FWordMinX};
   }
 
-  TkwPDFTextWordRef BuildWord(std::vector<float>& ALefts) {
+  // ALeft: where the word's first part begins in its frame.
+  TkwPDFTextWordRef BuildWord(float& ALeft) {
     std::vector<TkwPDFTextWordPartRef> parts;
     int wrapOffset = 0;
     while (true) {
@@ -245,7 +248,7 @@ private:
       bool ended = !continues && (FState.IsSpace() || FState.IsFinished());
       int count = static_cast<int>(FCharacters.size());
       parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(FCharacters), ended, wrapOffset));
-      ALefts.push_back(FWordMinX);
+      if (parts.size() == 1) ALeft = FWordMinX;
       if (!continues) break;
       wrapOffset += count;
     }
@@ -255,8 +258,26 @@ private:
   }
 
   // ---- lines ----
+  // Same text character by character (the words have the same parts and character counts).
+  static bool SameCharacters(const TkwPDFTextWord& A, const TkwPDFTextWord& B) {
+    for (size_t i = 0; i < A.FWordPartList.size(); ++i) {
+      const TkwPDFTextCharacters& a = A.FWordPartList[i]->Characters();
+      const TkwPDFTextCharacters& b = B.FWordPartList[i]->Characters();
+      if (a.size() != b.size()) return false;
+      for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].Text != b[k].Text) return false;
+    }
+    return true;
+  }
+
   bool IsDuplicate(TkwPDFTextWord& AWord) {
-    std::u16string key = AWord.Text();
+    // Words are looked up by a hash of their characters' text; equal hashes are then compared in full.
+    uint64_t key = 1469598103934665603ull;
+    for (const TkwPDFTextWordPartRef& part : AWord.FWordPartList)
+      for (const TkwPDFTextCharacter& c : part->Characters()) {
+        for (char16_t u : c.Text) key = (key ^ u) * 1099511628211ull;
+        key = (key ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
+      }
     std::vector<TkwPDFTextWord*>& candidates = FLineWordsByText[key];
     size_t checked = 0;
     for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates; ++it, ++checked) {
@@ -269,7 +290,7 @@ private:
         const TkwPDFOrientedRect& b = other.FWordPartList[i]->Bounds();
         same = std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1;
       }
-      if (same) return true;
+      if (same && SameCharacters(other, AWord)) return true;
     }
     candidates.push_back(&AWord);
     return false;
@@ -329,7 +350,7 @@ private:
   float FWordMinX = 0, FWordMaxX = 0, FWordMinY = 0, FWordMaxY = 0, FWordAngle = 0;
   std::vector<TkwPDFTextWordRef> FLineWords;
   std::vector<TkwPDFTextWordPartRef> FLineParts;
-  std::unordered_map<std::u16string, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FLineWordsByText;
   std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;
@@ -379,7 +400,7 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
   float sy = static_cast<float>(std::fabs(determinant) / sx);
   if (!std::isfinite(sy)) return true;
   TkwPDFTextBlock block;
-  block.FAngle = std::atan2(direction.Y, direction.X);
+  block.SetAngle(std::atan2(direction.Y, direction.X));
   float rise = static_cast<float>(AState.FRise);
   block.FLocation = AMatrix.Transform(TkwPointF{0, rise});
   if (!IsFinitePoint(block.FLocation)) return true;
@@ -405,7 +426,7 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
     // as UTF-16 (composite fonts of the Identity ordering) are glyph numbers,
     // not characters, and would put stray letters into copied text.
     c.Text = ExpandLigatures(shown.Text);
-    TkwPointF turned = TUtils::RotatePoint(origin, -block.FAngle);
+    TkwPointF turned = block.Turn(origin);
     float top = mirrored ? turned.Y - block.FFontDescent : turned.Y + block.FFontHeight + block.FFontDescent;
     TkwPointF corner = TUtils::RotatePoint({turned.X, top}, block.FAngle);
     c.Bounds = {block.FAngle, block.FFontHeight, corner.X, corner.Y, width};
@@ -436,7 +457,7 @@ bool TkwPDFTextParser::AddVerticalBlock(const TkwPDFStringData& AString, const T
   float em = static_cast<float>(std::fabs(AState.FFontSize));
   float half = static_cast<float>(em * th / 2);
   TkwPDFTextBlock block;
-  block.FAngle = std::atan2(down.Y, down.X);
+  block.SetAngle(std::atan2(down.Y, down.X));
   block.FLocation = AMatrix.Transform(TkwPointF{-half, 0});
   if (!IsFinitePoint(block.FLocation)) return false;
   block.FCharacterSpacing = static_cast<float>(AState.FCharacterSpacing * sv);

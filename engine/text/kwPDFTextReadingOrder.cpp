@@ -30,8 +30,9 @@ struct TExtent {
   float MinX, MaxX, MinY, MaxY;
 };
 
-TExtent ExtentOf(const TkwPDFOrientedRect& ARect, float AAngle) {
-  TkwPointF c = TkwPDFBaseTextUtils::RotatePoint({ARect.Left, ARect.Top}, -AAngle);
+// ACos, ASin: of minus the frame's angle.
+TExtent ExtentOf(const TkwPDFOrientedRect& ARect, float ACos, float ASin) {
+  TkwPointF c{ARect.Left * ACos - ARect.Top * ASin, ARect.Left * ASin + ARect.Top * ACos};
   float w = std::max(ARect.Width, 0.0f), h = std::max(ARect.Height, 0.0f);
   return {c.X, c.X + w, c.Y - h, c.Y};
 }
@@ -149,6 +150,7 @@ void Cut(std::vector<TPiece*> APieces, int ADepth, std::vector<TOutLine>& AOut) 
 // Cuts one line into pieces at wide gaps (or where it turns back).
 void SplitLine(size_t ALine, TkwPDFTextLineItems& AItems, float AAngle, std::vector<TPiece>& APieces) {
   TPiece piece;
+  const float turnCos = std::cos(-AAngle), turnSin = std::sin(-AAngle);
   auto flush = [&] {
     if (piece.Items.empty()) return;
     piece.Line = ALine;
@@ -157,7 +159,7 @@ void SplitLine(size_t ALine, TkwPDFTextLineItems& AItems, float AAngle, std::vec
     piece = TPiece();
   };
   for (TkwPDFTextLineItem& item : AItems) {
-    TExtent e = ExtentOf(item.Part->Bounds(), AAngle);
+    TExtent e = ExtentOf(item.Part->Bounds(), turnCos, turnSin);
     if (!IsUsable(e)) e = {0, 0, 0, 0};
     float h = e.MaxY - e.MinY;
     if (!piece.Items.empty()) {
