@@ -325,11 +325,29 @@ private:
           FAllWords.push_back(word);
           words.push_back(std::move(word));
         }
+        if (!parts.empty()) JoinIdeographs(*parts.back(), *item.Part);
         parts.push_back(std::move(item.Part));
       }
       FContent.FTextLines.Add(new TkwPDFTextLine(std::move(words), std::move(parts)));
     }
     FRawLines.clear();
+  }
+
+  // Ideographs are not spaced apart in text: a one-part word of them that
+  // ended at a line start (another row's text was drawn in between, as ruby
+  // is) runs on into the next part when that follows right after it.
+  static void JoinIdeographs(TkwPDFTextWordPart& APrevious, const TkwPDFTextWordPart& ANext) {
+    if (!APrevious.FWordEnded || APrevious.FWrapOffset != 0 || APrevious.FCharacters.empty() ||
+        ANext.Characters().empty())
+      return;
+    const TkwPDFOrientedRect &a = APrevious.Bounds(), &b = ANext.Bounds();
+    if (std::fabs(a.Angle - b.Angle) > 1e-3f) return;
+    if (!TUtils::HasCJKMarker(APrevious.FCharacters.back().Text) || !TUtils::HasCJKMarker(ANext.Characters().front().Text))
+      return;
+    float c = std::cos(-a.Angle), s = std::sin(-a.Angle);
+    float end = a.Left * c - a.Top * s + a.Width, start = b.Left * c - b.Top * s;
+    float limit = 0.3f * std::max(a.Height, b.Height);
+    if (start - end < limit && start - end > -limit) APrevious.FWordEnded = false;
   }
 
   // A word over several lines closes the current line; its middle parts are
