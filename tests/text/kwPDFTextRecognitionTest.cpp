@@ -171,6 +171,11 @@ TEST(TextRecognition, VerticalTextReadsDownColumnsFromRightToLeft) {
   TkwPDFRectangle word = content->Word(4)->WordParts()[0]->Bounds().BoundingBox();
   EXPECT_NEAR(word.FTop, 700, 0.01);
   EXPECT_NEAR(word.FBottom, 668, 0.01);
+  // Ruby drawn between the characters it annotates becomes a row of its own.
+  TkwPDFRecognizedContentRef ruby = Recognize(
+      "BT /F4 20 Tf 1 0 0 1 500 700 Tm <0001> Tj /F4 8 Tf 1 0 0 1 514 700 Tm <00030003> Tj "
+      "/F4 20 Tf 1 0 0 1 500 680 Tm <0002> Tj /F4 8 Tf 1 0 0 1 514 680 Tm <0003> Tj ET");
+  EXPECT_EQ(LineTexts(*ruby), (std::vector<std::string>{"\u7e26\u66f8", "\u304d\u304d \u304d"}));  // apart by 4 points
   // Upright Latin text in a vertical column keeps its letters together.
   TkwPDFRecognizedContentRef latin = Recognize("BT /F4 20 Tf 1 0 0 1 500 700 Tm <000500050005> Tj ET");
   EXPECT_EQ(WordTexts(*latin), (std::vector<std::string>{"AAA"}));
