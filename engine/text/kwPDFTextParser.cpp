@@ -15,11 +15,14 @@ using TUtils = TkwPDFBaseTextUtils;
 
 bool IsFinitePoint(TkwPointF P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-// Ligatures read as their letters wherever text leaves recognition.
+// Ligatures read as their letters wherever text leaves recognition; control
+// characters a font maps glyphs to (form feeds, line breaks) are no text: in
+// copied text they would break lines and pages where the page has none.
 std::u16string ExpandLigatures(const std::u16string& AText) {
   static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
   std::u16string out;
   for (char16_t c : AText) {
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) continue;
     if (c >= 0xFB00 && c <= 0xFB06)
       out += kLigatures[c - 0xFB00];
     else

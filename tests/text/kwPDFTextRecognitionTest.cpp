@@ -201,6 +201,12 @@ TEST(TextRecognition, EachCJKCharacterIsAWord) {
   EXPECT_EQ(WordTexts(*content), (std::vector<std::string>{"\u4e2d", "\u6587"}));
 }
 
+TEST(TextRecognition, ControlCharactersOfAFontAreNoText) {
+  // G maps to a form feed: it would start a new page in extracted text.
+  TkwPDFRecognizedContentRef content = Recognize("BT /F3 10 Tf 72 700 Td (EGF) Tj ET");
+  EXPECT_EQ(U8(content->Text()).find('\f'), std::string::npos);
+}
+
 TEST(TextRecognition, CharactersOutsideTheCropBoxAreLeftOut) {
   TkwPDFRecognizedContentRef content =
       Recognize("BT /F1 10 Tf 72 700 Td (inside) Tj ET BT /F1 10 Tf 400 700 Td (outside) Tj ET",

@@ -2,7 +2,7 @@
 // Small documents for the text tests: pages from content streams with three
 // fonts: F1 Helvetica (WinAnsi), F2 Helvetica whose codes 1 and 2 are the
 // glyphs "fi" and "f_f_i" (every code 500 units wide), F3 Helvetica whose ToUnicode map turns A-D into
-// Hebrew letters and E, F into two CJK ideographs; F4 a vertical CID font
+// Hebrew letters, E, F into two CJK ideographs and G into a form feed; F4 a vertical CID font
 // (Identity-V, two-byte codes 1-5: three ideographs, a kana and "A"; code 5
 // 500 units wide with its own W2 metrics, the rest the DW and DW2 defaults).
 #include <memory>
@@ -40,7 +40,7 @@ inline std::unique_ptr<kw::TkwPDFDocument> TextDocument(const std::vector<std::s
       "6 0 obj << /Length @LENGTH >>\nstream\n"
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"
       "1 begincodespacerange <00> <FF> endcodespacerange\n"
-      "6 beginbfchar <41> <05DD> <42> <05D5> <43> <05DC> <44> <05E9> <45> <4E2D> <46> <6587> endbfchar\n"
+      "7 beginbfchar <41> <05DD> <42> <05D5> <43> <05DC> <44> <05E9> <45> <4E2D> <46> <6587> <47> <000C> endbfchar\n"
       "endcmap CMapName currentdict /CMap defineresource pop end end\nendstream\nendobj\n"
       "7 0 obj << /Type /Font /Subtype /Type0 /BaseFont /Vertical /Encoding /Identity-V"
       " /DescendantFonts [8 0 R] /ToUnicode 9 0 R >> endobj\n"
