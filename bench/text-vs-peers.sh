@@ -51,6 +51,8 @@ echo
 echo "search for \"$word\" (only on page 1000 of 1000):"
 read -r sw sc < <(time_of "$CLI" search "$tmp/1000.pdf" "$word")
 echo "  pagelark-cli search: ${sw} ms wall, ${sc} ms CPU"
-read -r gw gc < <(time_of sh -c "pdftotext -q $tmp/1000.pdf - | grep -c -i $word")
+# hyperfine -N splits its command at spaces: the pipeline goes into a script.
+printf 'pdftotext -q %s - | grep -c -i %s\n' "$tmp/1000.pdf" "$word" > "$tmp/peer.sh"
+read -r gw gc < <(time_of sh "$tmp/peer.sh")
 echo "  pdftotext | grep:    ${gw} ms wall, ${gc} ms CPU"
 "$CLI" search "$tmp/1000.pdf" "$word" | head -3

@@ -169,7 +169,7 @@ void TkwPDFCustomCommandInterpreter::ExportContent(const TkwPDFCommandList* ACom
 }
 
 void TkwPDFCustomCommandInterpreter::DrawAnnotations() {
-  if (!FPageData || IsCanceled()) return;
+  if (!FPageData || IsCanceled() || !ShouldDrawAnnotations()) return;
   std::vector<TkwPDFAnnotationRef> annotations = kwGetPageAnnotations(*FPageData);
   if (annotations.empty()) return;
   FIsAnnotationDrawing = true;

@@ -165,6 +165,8 @@ protected:
   virtual void ExportContent(const TkwPDFCommandList* ACommands);
   virtual void DoFillPath(bool /*AUseNonzeroWindingRule*/) {}
   virtual void DoStrokePath() {}
+  // Whether the page's annotations are drawn after its content.
+  virtual bool ShouldDrawAnnotations() const { return true; }
   virtual void DoDrawString(const TkwPDFStringData& /*AString*/) {}
   virtual void DoDrawImage(TkwPDFObject* /*AImage*/) {}
   virtual void DoDrawInlineImage(const TkwPDFPaintImageCommand& /*ACommand*/) {}

@@ -7,6 +7,7 @@
 #include "engine/base/kwScopeGuard.h"
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
+#include "engine/render/kwPDFDocumentImage.h"
 #include "engine/text/kwPDFPageTextRecognition.h"
 
 namespace kw {
@@ -71,7 +72,12 @@ void TkwPDFDocumentContentRecognizer::AddImage(TkwPDFObject* AImage) {
 
 void TkwPDFDocumentContentRecognizer::DoDrawImage(TkwPDFObject* AImage) { AddImage(AImage); }
 
-void TkwPDFDocumentContentRecognizer::DoDrawInlineImage(const TkwPDFPaintImageCommand&) { AddImage(nullptr); }
+void TkwPDFDocumentContentRecognizer::DoDrawInlineImage(const TkwPDFPaintImageCommand& ACommand) {
+  if (!Wants(TkwPDFRecognitionObject::rmImages) || FIsAnnotationDrawing) return;
+  // The image keeps the command's (still encoded) data so that its pixels can be had later.
+  TkwPDFDocumentImageRef image = TkwPDFDocumentImage::CreateInline(ACommand, nullptr);
+  AddImage(image.get());
+}
 
 // ---- the page's cache ----
 

@@ -34,6 +34,9 @@ protected:
   // Invisible text is text too (scanned pages carry their words this way).
   bool IsTextVisible() const override { return true; }
   void ExportContent(const TkwPDFCommandList* ACommands) override;
+  // Annotations' appearances (free text, stamps, filled-in fields) are read
+  // like the page's own text unless rmAnnotations is left out of the set.
+  bool ShouldDrawAnnotations() const override { return Wants(TkwPDFRecognitionObject::rmAnnotations); }
   void DoDrawString(const TkwPDFStringData& AString) override;
   void DoDrawImage(TkwPDFObject* AImage) override;
   void DoDrawInlineImage(const TkwPDFPaintImageCommand& ACommand) override;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/kwPDFExceptions.h"
+#include "engine/render/kwPDFDocumentImage.h"
+#include "engine/render/kwPDFImageDataStorage.h"
+
 namespace kw {
 namespace {
 
@@ -21,6 +25,24 @@ void AppendPart(TkwBiDiStringBuilder& ABuilder, const TkwPDFTextWordPart& APart)
 }
 
 }  // namespace
+
+TkwPDFDecodedImageRef TkwPDFImage::Bitmap() const {
+  std::lock_guard lock(FBitmapLock);
+  if (FBitmapTried) return FBitmap;
+  FBitmapTried = true;
+  auto* image = dynamic_cast<TkwPDFDocumentImage*>(FDocumentImage.get());
+  if (!image || image->Width() <= 0 || image->Height() <= 0) return nullptr;
+  try {
+    TkwPDFImageParameters parameters;
+    parameters.Width = image->Width();
+    parameters.Height = image->Height();
+    parameters.ShouldInterpolate = false;
+    FBitmap = TkwPDFImageDataStorage::GetImage(*image, parameters);
+  } catch (const EkwPDFError&) {
+    FBitmap = nullptr;  // an image that cannot be read has no pixels to give
+  }
+  return FBitmap;
+}
 
 std::u16string TkwPDFTextWordPart::Text() const {
   TkwBiDiStringBuilder builder;

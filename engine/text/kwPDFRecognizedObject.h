@@ -3,10 +3,12 @@
 // split into parts (one per line a word occupies) gathered into text lines in
 // reading order. Everything here is immutable once recognition has built it,
 // so any number of threads may read it.
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/model/kwPDFObject.h"
+#include "engine/render/kwPDFDecodedImage.h"
 #include "engine/text/kwPDFText.h"
 
 namespace kw {
@@ -17,7 +19,8 @@ public:
   virtual int HitCode() const = 0;
 };
 
-// An image drawn on the page.
+// An image drawn on the page. Recognition notes only where it is; its
+// pixels are decoded when someone asks for them.
 class TkwPDFImage : public TkwPDFRecognizedObject {
 public:
   TkwPDFImage(const TkwPDFRectangle& ABounds, TkwPDFObject* ADocumentImage)
@@ -25,12 +28,18 @@ public:
   int HitCode() const override { return 3; }
   // The rectangle in page space (relative to the crop box).
   const TkwPDFRectangle& Bounds() const { return FBounds; }
-  // The image XObject; nullptr for an inline image.
+  // The image (an image XObject, or one made of an inline image's data).
   TkwPDFObject* DocumentImage() const { return FDocumentImage.get(); }
+  // The image's pixels at its own size, decoded on the first request and
+  // kept; nullptr when it cannot be decoded. Safe from any thread.
+  TkwPDFDecodedImageRef Bitmap() const;
 
 private:
   TkwPDFRectangle FBounds;
   TkwPDFObjectRef FDocumentImage;
+  mutable std::mutex FBitmapLock;
+  mutable bool FBitmapTried = false;
+  mutable TkwPDFDecodedImageRef FBitmap;
 };
 using TkwPDFImageRef = TkwPDFRef<TkwPDFImage>;
 

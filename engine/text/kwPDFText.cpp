@@ -19,7 +19,13 @@ std::vector<TkwPointF> TkwPDFOrientedRect::Corners() const {
 }
 
 TkwPDFRectangle TkwPDFOrientedRect::BoundingBox() const {
-  std::vector<TkwPointF> p = Corners();
+  // The corners as Corners() gives them, without a list on the heap (this runs once per character).
+  float c = std::cos(Angle), s = std::sin(Angle);
+  TkwPointF right{Width * c, Width * s}, down{Height * s, -Height * c};
+  const TkwPointF p[4] = {{Left, Top},
+                          {Left + right.X, Top + right.Y},
+                          {Left + right.X + down.X, Top + right.Y + down.Y},
+                          {Left + down.X, Top + down.Y}};
   TkwPDFRectangle r{p[0].X, p[0].Y, p[0].X, p[0].Y};
   for (const TkwPointF& q : p) {
     r.FLeft = std::min(r.FLeft, q.X);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/fonts/kwPDFCustomFont.h"
+#include "engine/text/kwPDFTextReadingOrder.h"
 
 namespace kw {
 namespace {
@@ -14,11 +15,14 @@ using TUtils = TkwPDFBaseTextUtils;
 
 bool IsFinitePoint(TkwPointF P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-// Ligatures read as their letters wherever text leaves recognition.
+// Ligatures read as their letters wherever text leaves recognition; control
+// characters a font maps glyphs to (form feeds, line breaks) are no text: in
+// copied text they would break lines and pages where the page has none.
 std::u16string ExpandLigatures(const std::u16string& AText) {
   static const char16_t* const kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
   std::u16string out;
   for (char16_t c : AText) {
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) continue;
     if (c >= 0xFB00 && c <= 0xFB06)
       out += kLigatures[c - 0xFB00];
     else
@@ -125,13 +129,15 @@ private:
     float currentWidth = CurrentWidth();
     float threshold = 0.3f * (currentWidth + previousWidth) / 2;
     if (!FIsRTL) {
-      float d = TUtils::GetOrientedDistance(pb.FCharLocations[FPrevious.Char], CurrentLocation(), pb.FAngle) - previousWidth;
+      // Along the previous block's direction: x of the block's frame.
+      TkwPointF from = pb.FCharLocations[FPrevious.Char], to = CurrentLocation();
+      float d = (to.X - from.X) * pb.FTurnCos - (to.Y - from.Y) * pb.FTurnSin - previousWidth;
       bool gap = d < -0.1f ? std::fabs(d) > previousWidth + threshold : d > threshold;
       if (gap && pb.FCharacterSpacing != 0) gap = std::fabs(d / pb.FCharacterSpacing) > 1.3f;
       return gap;
     }
     const TkwPDFTextBlock& cb = CurrentBlock();
-    TkwPointF origin = TUtils::RotatePoint(CurrentLocation(), -cb.FAngle);
+    TkwPointF origin = cb.Turn(CurrentLocation());
     float left = origin.X, right = origin.X + currentWidth;
     return FCurrentWordLeftBoundary.X - right > threshold || left - FCurrentWordRightBoundary.X > threshold;
   }
@@ -157,11 +163,11 @@ public:
     FState.MoveNext();
     while (true) {
       if (!FState.IsFinished()) {
-        std::vector<float> lefts;
-        TkwPDFTextWordRef word = BuildWord(lefts);
+        float left = 0;
+        TkwPDFTextWordRef word = BuildWord(left);
         if (word && !IsDuplicate(*word)) {
           FLineWords.push_back(word);
-          FLineXOffset = std::max(FLineXOffset, lefts.front());
+          FLineXOffset = std::max(FLineXOffset, left);
           if (word->FWordPartList.size() > 1) BreakWrappedWord(*word);
         }
       }
@@ -173,6 +179,7 @@ public:
         if (FState.IsFinished()) break;
       }
     }
+    StoreOrderedLines();
   }
 
 private:
@@ -192,8 +199,8 @@ private:
     if (c.Text == u"?" || c.Text == u" " || c.Text == u"\t") return;
     const TkwPDFTextBlock& block = FState.CurrentBlock();
     float angle = block.FAngle;
-    TkwPointF origin = TUtils::RotatePoint(FState.CurrentLocation(), -angle);
-    TkwPointF blockOrigin = TUtils::RotatePoint(block.FLocation, -angle);
+    TkwPointF origin = block.Turn(FState.CurrentLocation());
+    TkwPointF blockOrigin = block.Turn(block.FLocation);
     float bottom = blockOrigin.Y + block.FFontDescent, top = bottom + block.FFontHeight;
     float width = FState.CurrentWidth();
     if (!std::isfinite(width) || !IsFinitePoint(origin) || !std::isfinite(top)) return;
@@ -226,7 +233,8 @@ private:
     return {FWordAngle, FWordMaxY - FWordMinY, corner.X, corner.Y, FWordMaxX - FWordMinX};
   }
 
-  TkwPDFTextWordRef BuildWord(std::vector<float>& ALefts) {
+  // ALeft: where the word's first part begins in its frame.
+  TkwPDFTextWordRef BuildWord(float& ALeft) {
     std::vector<TkwPDFTextWordPartRef> parts;
     int wrapOffset = 0;
     while (true) {
@@ -243,7 +251,7 @@ private:
       bool ended = !continues && (FState.IsSpace() || FState.IsFinished());
       int count = static_cast<int>(FCharacters.size());
       parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(FCharacters), ended, wrapOffset));
-      ALefts.push_back(FWordMinX);
+      if (parts.size() == 1) ALeft = FWordMinX;
       if (!continues) break;
       wrapOffset += count;
     }
@@ -253,8 +261,26 @@ private:
   }
 
   // ---- lines ----
+  // Same text character by character (the words have the same parts and character counts).
+  static bool SameCharacters(const TkwPDFTextWord& A, const TkwPDFTextWord& B) {
+    for (size_t i = 0; i < A.FWordPartList.size(); ++i) {
+      const TkwPDFTextCharacters& a = A.FWordPartList[i]->Characters();
+      const TkwPDFTextCharacters& b = B.FWordPartList[i]->Characters();
+      if (a.size() != b.size()) return false;
+      for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].Text != b[k].Text) return false;
+    }
+    return true;
+  }
+
   bool IsDuplicate(TkwPDFTextWord& AWord) {
-    std::u16string key = AWord.Text();
+    // Words are looked up by a hash of their characters' text; equal hashes are then compared in full.
+    uint64_t key = 1469598103934665603ull;
+    for (const TkwPDFTextWordPartRef& part : AWord.FWordPartList)
+      for (const TkwPDFTextCharacter& c : part->Characters()) {
+        for (char16_t u : c.Text) key = (key ^ u) * 1099511628211ull;
+        key = (key ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
+      }
     std::vector<TkwPDFTextWord*>& candidates = FLineWordsByText[key];
     size_t checked = 0;
     for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates; ++it, ++checked) {
@@ -267,30 +293,64 @@ private:
         const TkwPDFOrientedRect& b = other.FWordPartList[i]->Bounds();
         same = std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1;
       }
-      if (same) return true;
+      if (same && SameCharacters(other, AWord)) return true;
     }
     candidates.push_back(&AWord);
     return false;
   }
 
-  // Numbers the line's words and moves their first parts to the line.
-  void NumberWords() {
-    for (TkwPDFTextWordRef& word : FLineWords) {
-      word->FIndex = FWordIndex;
-      for (TkwPDFTextWordPartRef& part : word->FWordPartList) part->FWordIndex = FWordIndex;
-      ++FWordIndex;
-      FLineParts.push_back(word->FWordPartList.front());
-      FAllWords.push_back(word);
-    }
-  }
-
+  // Keeps the line being built; lines are numbered and stored once the page
+  // is done and they are in reading order.
   void StoreLine() {
-    NumberWords();
-    FContent.FTextLines.Add(new TkwPDFTextLine(std::move(FLineWords), std::move(FLineParts)));
+    TkwPDFTextLineItems items;
+    items.reserve(FLineParts.size() + FLineWords.size());
+    for (TkwPDFTextWordPartRef& part : FLineParts) items.push_back({std::move(part), nullptr});
+    for (TkwPDFTextWordRef& word : FLineWords) items.push_back({word->FWordPartList.front(), std::move(word)});
+    FRawLines.push_back(std::move(items));
     FLineWords.clear();
     FLineParts.clear();
     FLineWordsByText.clear();
     FLineXOffset = kLineStartOffset;
+  }
+
+  // Numbers the words line by line in reading order (a word belongs to the
+  // line where it begins) and stores the lines.
+  void StoreOrderedLines() {
+    for (TkwPDFTextLineItems& items : kwOrderTextLines(std::move(FRawLines))) {
+      std::vector<TkwPDFTextWordRef> words;
+      std::vector<TkwPDFTextWordPartRef> parts;
+      parts.reserve(items.size());
+      for (TkwPDFTextLineItem& item : items) {
+        if (TkwPDFTextWordRef& word = item.Word) {
+          word->FIndex = FWordIndex;
+          for (TkwPDFTextWordPartRef& part : word->FWordPartList) part->FWordIndex = FWordIndex;
+          ++FWordIndex;
+          FAllWords.push_back(word);
+          words.push_back(std::move(word));
+        }
+        if (!parts.empty()) JoinIdeographs(*parts.back(), *item.Part);
+        parts.push_back(std::move(item.Part));
+      }
+      FContent.FTextLines.Add(new TkwPDFTextLine(std::move(words), std::move(parts)));
+    }
+    FRawLines.clear();
+  }
+
+  // Ideographs are not spaced apart in text: a one-part word of them that
+  // ended at a line start (another row's text was drawn in between, as ruby
+  // is) runs on into the next part when that follows right after it.
+  static void JoinIdeographs(TkwPDFTextWordPart& APrevious, const TkwPDFTextWordPart& ANext) {
+    if (!APrevious.FWordEnded || APrevious.FWrapOffset != 0 || APrevious.FCharacters.empty() ||
+        ANext.Characters().empty())
+      return;
+    const TkwPDFOrientedRect &a = APrevious.Bounds(), &b = ANext.Bounds();
+    if (std::fabs(a.Angle - b.Angle) > 1e-3f) return;
+    if (!TUtils::HasCJKMarker(APrevious.FCharacters.back().Text) || !TUtils::HasCJKMarker(ANext.Characters().front().Text))
+      return;
+    float c = std::cos(-a.Angle), s = std::sin(-a.Angle);
+    float end = a.Left * c - a.Top * s + a.Width, start = b.Left * c - b.Top * s;
+    float limit = 0.3f * std::max(a.Height, b.Height);
+    if (start - end < limit && start - end > -limit) APrevious.FWordEnded = false;
   }
 
   // A word over several lines closes the current line; its middle parts are
@@ -298,7 +358,7 @@ private:
   void BreakWrappedWord(TkwPDFTextWord& AWord) {
     StoreLine();
     const std::vector<TkwPDFTextWordPartRef>& parts = AWord.FWordPartList;
-    for (size_t i = 1; i + 1 < parts.size(); ++i) FContent.FTextLines.Add(new TkwPDFTextLine({}, {parts[i]}));
+    for (size_t i = 1; i + 1 < parts.size(); ++i) FRawLines.push_back({{parts[i], nullptr}});
     FLineParts.push_back(parts.back());
     FLineXOffset = kLineStartOffset;
   }
@@ -311,7 +371,8 @@ private:
   float FWordMinX = 0, FWordMaxX = 0, FWordMinY = 0, FWordMaxY = 0, FWordAngle = 0;
   std::vector<TkwPDFTextWordRef> FLineWords;
   std::vector<TkwPDFTextWordPartRef> FLineParts;
-  std::unordered_map<std::u16string, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;
 };
@@ -347,6 +408,11 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
   size_t n = AString.Characters.size();
   if (n == 0 || AString.Advances.size() != n || AString.Widths.size() != n) return true;
   if (FCharacterCount + n > kMaxCharacters) return false;
+  if (AString.Vertical) {
+    if (!AddVerticalBlock(AString, AState, AMatrix)) return true;
+    FCharacterCount += n;
+    return true;
+  }
   const TkwPDFFontData& font = GetFontData(AState.FFont.get());
   TkwPointF direction{AMatrix.A(), AMatrix.B()};
   float sx = std::hypot(direction.X, direction.Y);
@@ -355,7 +421,7 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
   float sy = static_cast<float>(std::fabs(determinant) / sx);
   if (!std::isfinite(sy)) return true;
   TkwPDFTextBlock block;
-  block.FAngle = std::atan2(direction.Y, direction.X);
+  block.SetAngle(std::atan2(direction.Y, direction.X));
   float rise = static_cast<float>(AState.FRise);
   block.FLocation = AMatrix.Transform(TkwPointF{0, rise});
   if (!IsFinitePoint(block.FLocation)) return true;
@@ -381,7 +447,7 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
     // as UTF-16 (composite fonts of the Identity ordering) are glyph numbers,
     // not characters, and would put stray letters into copied text.
     c.Text = ExpandLigatures(shown.Text);
-    TkwPointF turned = TUtils::RotatePoint(origin, -block.FAngle);
+    TkwPointF turned = block.Turn(origin);
     float top = mirrored ? turned.Y - block.FFontDescent : turned.Y + block.FFontHeight + block.FFontDescent;
     TkwPointF corner = TUtils::RotatePoint({turned.X, top}, block.FAngle);
     c.Bounds = {block.FAngle, block.FFontHeight, corner.X, corner.Y, width};
@@ -390,6 +456,57 @@ bool TkwPDFTextParser::AddBlock(const TkwPDFStringData& AString, const TkwPDFTex
     block.FCharacters.push_back(std::move(c));
   }
   FCharacterCount += n;
+  FBlocks.push_back(std::move(block));
+  return true;
+}
+
+// Vertical writing reads down a column: the block's direction is text
+// space's -y, its characters' boxes are the em squares that begin at each
+// pen position and run one advance down, and the column is one em wide,
+// centred on the pen (glyph origins placed by their position vectors sit
+// inside it). In the block's frame the column's right edge is the top.
+bool TkwPDFTextParser::AddVerticalBlock(const TkwPDFStringData& AString, const TkwPDFTextState& AState,
+                                        const TkwPDFTransformationMatrix& AMatrix) {
+  size_t n = AString.Characters.size();
+  TkwPointF down{-AMatrix.C(), -AMatrix.D()};
+  float sv = std::hypot(down.X, down.Y);
+  if (!(sv > 0) || !std::isfinite(sv)) return false;
+  double determinant = AMatrix.Determinant();
+  float sh = static_cast<float>(std::fabs(determinant) / sv);
+  if (!std::isfinite(sh) || !(sh > 0)) return false;
+  double th = AState.FHorizontalScaling / 100.0;
+  float em = static_cast<float>(std::fabs(AState.FFontSize));
+  float half = static_cast<float>(em * th / 2);
+  TkwPDFTextBlock block;
+  block.SetAngle(std::atan2(down.Y, down.X));
+  block.FLocation = AMatrix.Transform(TkwPointF{-half, 0});
+  if (!IsFinitePoint(block.FLocation)) return false;
+  block.FCharacterSpacing = static_cast<float>(AState.FCharacterSpacing * sv);
+  block.FFontHeight = 2 * half * sh;
+  block.FFontDescent = 0;
+  block.FCharLocations.reserve(n);
+  block.FCharWidths.reserve(n);
+  block.FCharacters.reserve(n);
+  double pen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TkwPDFShownCharacter& shown = AString.Characters[i];
+    float y = static_cast<float>(pen);
+    // The glyph's extent down the column: its advance without the TJ
+    // adjustment and spacing, or one em when the font gives none.
+    double advance = std::fabs(shown.VerticalAdvance * em / 1000.0);
+    if (!(advance > 0) || !std::isfinite(advance)) advance = em;
+    float length = static_cast<float>(advance * sv);
+    pen += AString.Advances[i];
+    TkwPDFTextCharacter c;
+    c.FontSize = em * sh;
+    c.Text = ExpandLigatures(shown.Text);
+    TkwPointF start = AMatrix.Transform(TkwPointF{-half, y});
+    TkwPointF corner = AMatrix.Transform(TkwPointF{half, y});
+    c.Bounds = {block.FAngle, block.FFontHeight, corner.X, corner.Y, length};
+    block.FCharLocations.push_back(start);
+    block.FCharWidths.push_back(length);
+    block.FCharacters.push_back(std::move(c));
+  }
   FBlocks.push_back(std::move(block));
   return true;
 }

@@ -4,6 +4,7 @@
 // then walked character by character and split into words and lines by
 // geometric tests (line changes, word gaps, raised and lowered text,
 // hyphenation at line ends).
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -24,11 +25,20 @@ struct TkwPDFFontData {
 struct TkwPDFTextBlock {
   TkwPointF FLocation;
   float FAngle = 0;
+  float FTurnCos = 1, FTurnSin = 0;  // cos and sin of -FAngle: page space to the block's frame
   float FCharacterSpacing = 0;
   float FFontHeight = 0, FFontDescent = 0;
   std::vector<TkwPointF> FCharLocations;
   std::vector<float> FCharWidths;
   TkwPDFTextCharacters FCharacters;
+
+  void SetAngle(float AAngle) {
+    FAngle = AAngle;
+    FTurnCos = std::cos(-AAngle);
+    FTurnSin = std::sin(-AAngle);
+  }
+  // A page point in the block's frame (as TkwPDFBaseTextUtils::RotatePoint by -FAngle).
+  TkwPointF Turn(TkwPointF P) const { return {P.X * FTurnCos - P.Y * FTurnSin, P.X * FTurnSin + P.Y * FTurnCos}; }
 };
 
 class TkwPDFTextParser {
@@ -49,6 +59,9 @@ public:
 
 private:
   const TkwPDFFontData& GetFontData(TkwPDFObject* AFont);
+  // A string of a vertical font (WMode 1); false when it cannot be placed.
+  bool AddVerticalBlock(const TkwPDFStringData& AString, const TkwPDFTextState& AState,
+                        const TkwPDFTransformationMatrix& AMatrix);
   TkwPointF FPageSize;
   TkwPDFRecognizedContent& FContent;
   std::vector<TkwPDFTextBlock> FBlocks;

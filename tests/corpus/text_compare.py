@@ -4,14 +4,17 @@ page by page over corpus files.
 
 For every page: the F1 score of the multiset of letters and digits
 (NFKC-normalised; spacing and punctuation ignored) and, for information, the
-F1 of the multiset of whitespace-separated words. The average letter F1 over
+F1 of the multiset of whitespace-separated words and the reading order (the
+similarity of the two sequences of words). The average letter F1 over
 pages where pdftotext finds 50 letters or digits or more must reach 0.98, and
 every such page below 0.98 must be listed in the known-differences file
-(path, page or *, reason).
+(path, page or *, reason). Pages in CHECKS must in addition reach their
+word F1 or reading order (columns read one after the other, vertical text).
 
 Usage: text_compare.py CLI CORPUS KNOWN [--full] [--verbose]
 Exit status: 0 passed, 1 failed, 77 nothing to compare (no corpus or no pdftotext)."""
 import collections
+import difflib
 import os
 import shutil
 import subprocess
@@ -29,6 +32,8 @@ SAMPLE = [
     ("text/rtl-hebrew_cjhebrew.pdf", 1, None),
     ("text/cjk-chinese_debian-refcard.pdf", 1, None),
     ("text/multicolumn-2col_tracemonkey-paper.pdf", 1, 2),
+    ("text/multicolumn-3col_federal-register.pdf", 2, 3),
+    ("text/vertical-cjk_nonembedded-jo.pdf", 1, None),
     ("realworld/us-constitution_19p.pdf", 1, 3),
     ("realworld/freeculture_352p.pdf", 10, 12),
     ("realworld/itu-t81-jpeg-spec_186p_type3.pdf", 20, 21),
@@ -36,6 +41,12 @@ SAMPLE = [
     ("realworld/gobook_165p.pdf", 20, 21),
 ]
 THRESHOLD = 0.98
+# (path, page) -> (measure, minimum): pages whose words or order matter beyond their letters.
+CHECKS = {
+    ("text/multicolumn-3col_federal-register.pdf", 2): ("order", 0.95),  # three columns drawn row by row
+    ("text/multicolumn-3col_federal-register.pdf", 3): ("order", 0.95),
+    ("text/vertical-cjk_nonembedded-jo.pdf", 1): ("words", 0.95),  # vertical writing
+}
 MIN_LETTERS = 50
 
 
@@ -57,6 +68,10 @@ def f1(ours, theirs):
         return 0.0
     precision, recall = common / a, common / b
     return 2 * precision * recall / (precision + recall)
+
+
+def order(ours, theirs):
+    return difflib.SequenceMatcher(None, ours.split(), theirs.split(), autojunk=False).ratio()
 
 
 def run(arguments):
@@ -138,6 +153,13 @@ def main():
             score = f1(letters(our_page), reference)
             word_score = f1(words(our_page), words(their_page))
             page = first + i
+            check = CHECKS.get((path, page))
+            if check:
+                measure, minimum = check
+                value = word_score if measure == "words" else order(our_page, their_page)
+                if value < minimum:
+                    failures.append("%s page %d: %s %.3f below %.2f" % (path, page, measure, value, minimum))
+                    print(failures[-1])
             scores.append(score)
             word_scores.append(word_score)
             file_scores.append(score)

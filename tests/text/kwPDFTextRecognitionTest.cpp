@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/base/kwPDFTextEncoding.h"
+#include "engine/text/kwPDFDocumentContentRecognizer.h"
 #include "engine/text/kwPDFPageTextRecognition.h"
 #include "text/kwTextTestSupport.h"
 
@@ -54,6 +55,28 @@ TEST(TextRecognition, LinesAndWordsOfPlainText) {
     TkwPDFRecognizedContentRef content = Recognize(c.Content);
     EXPECT_EQ(LineTexts(*content), c.Lines);
   }
+}
+
+TEST(TextRecognition, ColumnsAreReadOneAfterTheOther) {
+  // Two columns drawn row by row across the gutter, the footer drawn first.
+  std::string rows = "BT /F1 8 Tf 290 40 Td (page 7) Tj ET BT /F1 16 Tf 72 740 Td (A title over both) Tj ET BT /F1 10 Tf ";
+  const char* left[] = {"the left column", "reads down first", "to its last row"};
+  const char* right[] = {"then the right", "column follows", "to the end"};
+  for (int row = 0; row < 3; ++row)
+    rows += std::string(row == 0 ? "72 700 Td (" : "-248 -14 Td (") + left[row] + ") Tj 248 0 Td (" + right[row] + ") Tj ";
+  rows += "ET";
+  TkwPDFRecognizedContentRef content = Recognize(rows);
+  EXPECT_EQ(LineTexts(*content),
+            (std::vector<std::string>{"A title over both", "the left column", "reads down first", "to its last row",
+                                      "then the right", "column follows", "to the end", "page 7"}));
+  // Words are numbered in that order.
+  EXPECT_EQ(U8(content->Word(6)->Text()), "left");
+  EXPECT_EQ(content->Lines()[1]->Words().front()->Index(), 5);
+  // Words apart on one row, table cells and list marks stay on their rows.
+  TkwPDFRecognizedContentRef table = Recognize(
+      "BT /F1 10 Tf 72 700 Td (1.) Tj 30 0 Td (first item) Tj -30 -14 Td (2.) Tj 30 0 Td (second item) Tj "
+      "-30 -14 Td (Total) Tj 200 0 Td (42) Tj ET");
+  EXPECT_EQ(LineTexts(*table), (std::vector<std::string>{"1. first item", "2. second item", "Total 42"}));
 }
 
 TEST(TextRecognition, WordsAreNumberedWithCharacterBoxes) {
@@ -117,6 +140,47 @@ TEST(TextRecognition, RotatedTextCarriesItsAngle) {
   }
 }
 
+TEST(TextRecognition, VerticalTextReadsDownColumnsFromRightToLeft) {
+  // Two columns of 20-point text: the right one drawn first at x 500, the
+  // left one at x 470 whose "A" has its own advance of 0.6 em.
+  TkwPDFRecognizedContentRef content = Recognize(
+      "BT /F4 20 Tf 1 0 0 1 500 700 Tm <000100020003> Tj 1 0 0 1 470 700 Tm <00040005> Tj <0001> Tj ET");
+  ASSERT_EQ(LineTexts(*content).size(), 2u);
+  // Each ideograph is a word; a letter after one joins it, as in horizontal text.
+  EXPECT_EQ(WordTexts(*content), (std::vector<std::string>{"\u7e26", "\u66f8", "\u304d", "\u4e2dA", "\u7e26"}));
+  // Each character's box is the em square below its pen position (the "A"
+  // as long as its advance), turned to the column's direction.
+  TkwPDFTextCharacters chars;
+  for (const TkwPDFTextWordRef& word : content->Words())
+    for (const TkwPDFTextCharacter& c : word->Characters()) chars.push_back(c);
+  struct TBox {
+    float Left, Right, Top, Bottom;
+  } boxes[] = {{490, 510, 700, 680}, {490, 510, 680, 660}, {490, 510, 660, 640},
+               {460, 480, 700, 680}, {460, 480, 680, 668}, {460, 480, 668, 648}};
+  ASSERT_EQ(chars.size(), std::size(boxes));
+  for (size_t i = 0; i < chars.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(chars[i].Bounds.Angle, -M_PI / 2, 1e-4);
+    TkwPDFRectangle box = chars[i].Bounds.BoundingBox();
+    EXPECT_NEAR(box.FLeft, boxes[i].Left, 0.01);
+    EXPECT_NEAR(box.FRight, boxes[i].Right, 0.01);
+    EXPECT_NEAR(box.FTop, boxes[i].Top, 0.01);
+    EXPECT_NEAR(box.FBottom, boxes[i].Bottom, 0.01);
+  }
+  // The word's box spans its characters down the column.
+  TkwPDFRectangle word = content->Word(4)->WordParts()[0]->Bounds().BoundingBox();
+  EXPECT_NEAR(word.FTop, 700, 0.01);
+  EXPECT_NEAR(word.FBottom, 668, 0.01);
+  // Ruby drawn between the characters it annotates becomes a row of its own.
+  TkwPDFRecognizedContentRef ruby = Recognize(
+      "BT /F4 20 Tf 1 0 0 1 500 700 Tm <0001> Tj /F4 8 Tf 1 0 0 1 514 700 Tm <00030003> Tj "
+      "/F4 20 Tf 1 0 0 1 500 680 Tm <0002> Tj /F4 8 Tf 1 0 0 1 514 680 Tm <0003> Tj ET");
+  EXPECT_EQ(LineTexts(*ruby), (std::vector<std::string>{"\u7e26\u66f8", "\u304d\u304d \u304d"}));  // apart by 4 points
+  // Upright Latin text in a vertical column keeps its letters together.
+  TkwPDFRecognizedContentRef latin = Recognize("BT /F4 20 Tf 1 0 0 1 500 700 Tm <000500050005> Tj ET");
+  EXPECT_EQ(WordTexts(*latin), (std::vector<std::string>{"AAA"}));
+}
+
 TEST(TextRecognition, RightToLeftTextIsReadInLogicalOrder) {
   // Drawn left to right as the eye sees it: final mem, vav, lamed, shin.
   TkwPDFRecognizedContentRef content = Recognize("BT /F3 10 Tf 72 700 Td (ABCD) Tj ET");
@@ -135,6 +199,12 @@ TEST(TextRecognition, LigaturesReadAsTheirLetters) {
 TEST(TextRecognition, EachCJKCharacterIsAWord) {
   TkwPDFRecognizedContentRef content = Recognize("BT /F3 10 Tf 72 700 Td (EF) Tj ET");
   EXPECT_EQ(WordTexts(*content), (std::vector<std::string>{"\u4e2d", "\u6587"}));
+}
+
+TEST(TextRecognition, ControlCharactersOfAFontAreNoText) {
+  // G maps to a form feed: it would start a new page in extracted text.
+  TkwPDFRecognizedContentRef content = Recognize("BT /F3 10 Tf 72 700 Td (EGF) Tj ET");
+  EXPECT_EQ(U8(content->Text()).find('\f'), std::string::npos);
 }
 
 TEST(TextRecognition, CharactersOutsideTheCropBoxAreLeftOut) {
@@ -156,6 +226,54 @@ TEST(TextRecognition, InvisibleTextAndImagesAreRecognized) {
   EXPECT_FLOAT_EQ(r.FBottom, 30);
   EXPECT_FLOAT_EQ(r.FRight, 120);
   EXPECT_FLOAT_EQ(r.FTop, 80);
+}
+
+TEST(TextRecognition, AnnotationAppearancesAreReadAfterThePage) {
+  // A free-text annotation whose appearance shows its text, and a hidden one.
+  const std::string objects =
+      "100 0 obj << /Type /Annot /Subtype /FreeText /Rect [300 500 400 520] /Contents (note text) /AP << /N 101 0 R >> >> endobj\n"
+      "101 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 3 0 R >> >>"
+      " /Length @LENGTH >>\nstream\nBT /F1 10 Tf 2 6 Td (note text) Tj ET q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q\nendstream\nendobj\n"
+      "102 0 obj << /Type /Annot /Subtype /FreeText /F 2 /Rect [300 400 400 420] /AP << /N 101 0 R >> >> endobj\n";
+  auto doc = kwtest::TextDocument({"BT /F1 10 Tf 72 700 Td (page text) Tj ET"}, "/Annots [100 0 R 102 0 R]", objects);
+  TkwPDFPage& page = *doc->PageInfo(0);
+  TkwPDFRecognizedContentRef content = kwGetRecognizedContent(page);
+  EXPECT_EQ(LineTexts(*content), (std::vector<std::string>{"page text", "note text"}));
+  EXPECT_NEAR(content->Word(3)->WordParts()[0]->Bounds().Left, 302, 0.01);
+  EXPECT_TRUE(content->Images().empty());  // images of appearances are not the page's images
+  auto recognize = [&](TkwPDFRecognitionObjects AObjects) {
+    TkwPDFRecognizedContentRef result(new TkwPDFRecognizedContent());
+    TkwPDFDocumentContentRecognizer recognizer(*result, AObjects);
+    page.RunLocked([&] { recognizer.Recognize(page); });
+    return LineTexts(*result);
+  };
+  const TkwPDFRecognitionObjects text = kwRecognitionObject(TkwPDFRecognitionObject::rmText);
+  const TkwPDFRecognitionObjects annotations = kwRecognitionObject(TkwPDFRecognitionObject::rmAnnotations);
+  const TkwPDFRecognitionObjects fields = kwRecognitionObject(TkwPDFRecognitionObject::rmExcludeField);
+  EXPECT_EQ(recognize(text), (std::vector<std::string>{"page text"}));
+  EXPECT_EQ(recognize(text | annotations | fields), (std::vector<std::string>{"page text"}));
+}
+
+TEST(TextRecognition, ImagesAreDecodedOnlyWhenAskedFor) {
+  // A 2 x 1 image whose data is not even valid Flate: recognition must not care.
+  const std::string objects =
+      "100 0 obj << /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+      " /Filter /FlateDecode /Length 4 >>\nstream\njunk\nendstream\nendobj\n"
+      "101 0 obj << /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+      " /Length 2 >>\nstream\n\x10\xf0\nendstream\nendobj\n";
+  auto doc = kwtest::TextDocument({"q 50 0 0 20 10 10 cm /Im1 Do Q q 40 0 0 40 100 100 cm /Im2 Do Q"},
+                                  "/Resources << /XObject << /Im1 100 0 R /Im2 101 0 R >> >>", objects);
+  TkwPDFRecognizedContentRef content = kwGetRecognizedContent(*doc->PageInfo(0));
+  ASSERT_EQ(content->Images().size(), 2u);
+  EXPECT_EQ(doc->Warnings().Count(), 0u);
+  // Last drawn first.
+  EXPECT_FLOAT_EQ(content->Images()[0]->Bounds().FLeft, 100);
+  TkwPDFDecodedImageRef pixels = content->Images()[0]->Bitmap();
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->Width, 2);
+  EXPECT_EQ(pixels->Height, 1);
+  EXPECT_EQ(content->Images()[0]->Bitmap(), pixels);  // decoded once
+  EXPECT_FALSE(content->Images()[1]->Bitmap());
 }
 
 TEST(TextRecognition, HostileGeometryGivesSaneWords) {
