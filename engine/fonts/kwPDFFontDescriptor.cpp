@@ -47,6 +47,7 @@ double TkwPDFCustomFontDescriptor::Height() const {
 void TkwPDFCustomFontDescriptor::ReadDescriptor(TkwPDFDictionary* D, const std::string& ABaseFont) {
   if (!D) return;
   FHasData = true;
+  FSource = TkwPDFDictionaryRef(D);
   static const char* const kStretch[] = {"UltraCondensed", "ExtraCondensed", "Condensed", "SemiCondensed", "Normal",
                                          "SemiExpanded",   "Expanded",       "ExtraExpanded", "UltraExpanded"};
   std::string stretch = D->GetName("FontStretch");
