@@ -219,11 +219,13 @@ void TkwPDFType3Font::WriteEntries(TkwPDFWriterDictionary& ADictionary, TkwPDFWr
   else if (FResources && FResources->Dictionary())
     ADictionary.Add("Resources", FResources->Dictionary());
   const std::map<std::string, TkwPDFCommandListRef>& procedures = CharProcs();
-  if (procedures.empty()) return;
   TkwPDFRef<TkwPDFWriterDictionary> charProcs = AHelper.CreateDictionary();
   for (const auto& [name, commands] : procedures)
     if (commands) charProcs->AddReference(name, AHelper.CreateStream(commands->ToByteArray(nullptr, FResources.get())));
-  ADictionary.Add("CharProcs", charProcs.get());
+  // Procedures that were not parsed (beyond the bound, or not streams) stay
+  // as they were.
+  KeepSourceEntries(*charProcs, FCharProcsDictionary.get());
+  if (charProcs->Count() > 0) ADictionary.Add("CharProcs", charProcs.get());
 }
 
 void TkwPDFType0Font::WriteEntries(TkwPDFWriterDictionary& ADictionary, TkwPDFWriterHelper& AHelper) const {
