@@ -87,6 +87,7 @@ void TkwPDFCustomFontDescriptor::ReadDescriptor(TkwPDFDictionary* D, const std::
   if (FFontWeight == 0) FFontWeight = 400;
   if (TkwPDFStream* cidSet = kwAsStream(D->GetObject("CIDSet"))) FCIDSetData = StreamData(cidSet);
   ReadFontProgram(D);
+  FProgramFromSource = HasFontProgram();
 }
 
 bool TkwPDFCustomFontDescriptor::IsOpenTypeCFF(const TkwBytes& AData) {

@@ -57,10 +57,22 @@ public:
   void SetFontStretch(TkwPDFFontStretch AValue) { FFontStretch = AValue; }
   void SetMissingWidth(double AValue) { FMissingWidth = AValue; }
   // The embedded program: TrueType, OpenType, bare CFF or Type 1 data.
-  void SetFontFileData(TkwBytes AValue) { FFontFileData = std::move(AValue); }
-  void SetOpenTypeFontFileData(TkwBytes AValue) { FOpenTypeFontFileData = std::move(AValue); }
-  void SetCompactFontFileData(TkwBytes AValue) { FCompactFontFileData = std::move(AValue); }
-  void SetType1FontFileData(TkwPDFType1FontFileData AValue) { FType1FontFileData = std::move(AValue); }
+  void SetFontFileData(TkwBytes AValue) {
+    FFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetOpenTypeFontFileData(TkwBytes AValue) {
+    FOpenTypeFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetCompactFontFileData(TkwBytes AValue) {
+    FCompactFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetType1FontFileData(TkwPDFType1FontFileData AValue) {
+    FType1FontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
   // Marks the descriptor as one to write (a font writes only descriptors
   // read from a dictionary or given their data in code).
   void SetHasData(bool AValue) { FHasData = AValue; }
@@ -130,6 +142,7 @@ protected:
   int32_t FSourceNumber = kwInvalidValue;
   TkwPDFDictionaryRef FSource;  // the dictionary read, for the entries the model does not hold
   bool FWriteMetrics = true;
+  bool FProgramFromSource = false;  // the program is the one read from FSource, unchanged
 };
 
 using TkwPDFCustomFontDescriptorRef = TkwPDFRef<TkwPDFCustomFontDescriptor>;

@@ -91,6 +91,14 @@ void TkwPDFCustomFontDescriptor::WriteFontFile(TkwPDFWriterDictionary& ADictiona
   // The program goes back under the entry it was read from, so that the
   // font's kind finds it there again; a program made in code under the
   // entry of its form.
+  // A program read from the file and not replaced is the file's stream:
+  // it is copied with its own encoding rather than compressed again.
+  if (FProgramFromSource && FSource)
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
+      if (kwAsStream(FSource->GetObject(key))) {
+        ADictionary.Add(key, FSource->GetValue(key));
+        return;
+      }
   std::string sourceKey, sourceSubtype;
   if (FSource)
     for (const char* key : {"FontFile", "FontFile2", "FontFile3"})

@@ -246,6 +246,13 @@ TEST(FontWriting, SavedFontsAreWrittenByTheModel) {
   for (size_t at = saved.find("/FontName /KwTest"); at != std::string::npos; at = saved.find("/FontName /KwTest", at + 1))
     ++count;
   EXPECT_EQ(count, 2u);  // 42 (TT, TT2) and 35 (CID, Vert)
+  // Programs read from the file keep their stream (and its filter): the
+  // TrueType program shared by both descriptors is written once, beside the
+  // CFF program.
+  count = 0;
+  for (size_t at = saved.find("/ASCIIHexDecode"); at != std::string::npos; at = saved.find("/ASCIIHexDecode", at + 1))
+    ++count;
+  EXPECT_EQ(count, 2u);
   // The font the model cannot read is copied as read.
   EXPECT_NE(saved.find("/BaseFont /Broken"), std::string::npos);
 }
