@@ -185,14 +185,13 @@ TEST(CorpusSave, FontsKeepTheirTextAndGlyphs) {
     files = kwtest::CorpusFontAndTextSample();
   else
     for (const char* path : kFontKinds)
-      if (std::filesystem::exists(dir + "/" + path)) files.push_back(path);
+      if (std::filesystem::exists(dir + "/" + path)) files.push_back(dir + "/" + path);
   const auto temp = std::filesystem::temp_directory_path() / ("kw-corpus-fonts-" + std::to_string(::getpid()));
   std::filesystem::create_directories(temp);
   const std::string out = (temp / "saved.pdf").string();
   int compared = 0;
-  for (const std::string& file : files) {
-    SCOPED_TRACE(file);
-    const std::string path = dir + "/" + file;
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
     auto saved = kwtest::RunCommand({PAGELARK_CLI, "save", path, out}, 300);
     if (saved.ExitCode != 0) {
       EXPECT_EQ(saved.Signal, 0);
