@@ -174,11 +174,11 @@ std::string RenderFirstPage(const std::string& APath, const std::filesystem::pat
 
 // Fonts are written by the document model on a save: the copy must give the
 // same text (pagelark-cli's own extraction) and the same first page, drawn by
-// us and by poppler. A fixed file of each font kind runs by default, the
-// font and text sample of the corpus with PAGELARK_CORPUS_FULL=1.
+// us and by poppler. A fixed file of each font kind runs by default, every
+// file of the corpus with PAGELARK_CORPUS_FULL=1.
 TEST(CorpusSave, FontsKeepTheirTextAndGlyphs) {
   if (kwtest::CorpusManifest().empty()) GTEST_SKIP() << "corpus not present";
-  if (!kwtest::HasProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  if (!kwtest::HasProgram("pdftoppm") || !kwtest::HasProgram("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
   const std::string dir = kwtest::CorpusDir();
   std::vector<std::string> files;
   if (kwtest::CorpusFull())
@@ -205,6 +205,11 @@ TEST(CorpusSave, FontsKeepTheirTextAndGlyphs) {
     const double ours = PixelDifference(RenderFirstPage(path, temp / "a"), RenderFirstPage(out, temp / "b"));
     EXPECT_GE(ours, 0) << "first page not drawn alike in size";
     EXPECT_LT(ours, 0.5) << "first page drawn differently";
+    // Poppler is a yardstick for the fonts' files only: elsewhere its picture
+    // of the original may be its own reading of damage (a file with two
+    // cross-reference sections draws another page for it than for us).
+    if (path.find("/fonts/") == std::string::npos && path.find("/text/") == std::string::npos) continue;
+    if (kwtest::RunCommand({"qpdf", "--check", path}, 120).ExitCode != 0) continue;
     kwtest::RunCommand({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-singlefile", path, (temp / "p").string()}, 120);
     kwtest::RunCommand({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-singlefile", out, (temp / "q").string()}, 120);
     const double peer = PixelDifference(ReadFile((temp / "p.ppm").string()), ReadFile((temp / "q.ppm").string()));
