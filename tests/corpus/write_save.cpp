@@ -202,9 +202,13 @@ TEST(CorpusSave, FontsKeepTheirTextAndGlyphs) {
     auto textAfter = kwtest::RunCommand({PAGELARK_CLI, "text", out, "--pages", "1-3"}, 300);
     EXPECT_EQ(textBefore.ExitCode, textAfter.ExitCode);
     EXPECT_TRUE(textBefore.Output == textAfter.Output) << "text differs";
-    const double ours = PixelDifference(RenderFirstPage(path, temp / "a"), RenderFirstPage(out, temp / "b"));
-    EXPECT_GE(ours, 0) << "first page not drawn alike in size";
-    EXPECT_LT(ours, 0.5) << "first page drawn differently";
+    // A page drawn by neither (a damaged original) is alike.
+    const std::string drawnBefore = RenderFirstPage(path, temp / "a"), drawnAfter = RenderFirstPage(out, temp / "b");
+    if (!drawnBefore.empty() || !drawnAfter.empty()) {
+      const double ours = PixelDifference(drawnBefore, drawnAfter);
+      EXPECT_GE(ours, 0) << "first page not drawn alike in size";
+      EXPECT_LT(ours, 0.5) << "first page drawn differently";
+    }
     // Poppler is a yardstick for the fonts' files only: elsewhere its picture
     // of the original may be its own reading of damage (a file with two
     // cross-reference sections draws another page for it than for us).
