@@ -47,7 +47,7 @@ void TkwPDFAnnotationBorder::DoRead(TkwPDFDictionary* ADictionary) {
   }
 }
 
-TkwPDFRef<TkwPDFArray> TkwPDFAnnotationBorder::Write() const {
+TkwPDFRef<TkwPDFArray> TkwPDFAnnotationBorder::ToArray() const {
   TkwPDFRef<TkwPDFArray> array(new TkwPDFArray);
   array->AddDouble(FHorizontalCornerRadius);
   array->AddDouble(FVerticalCornerRadius);

@@ -18,7 +18,7 @@ public:
   // Solid, no radii, width 1: not written back.
   bool IsDefault() const;
   // [horizontal radius, vertical radius, width] and the dash array when dashed.
-  TkwPDFRef<TkwPDFArray> Write() const;
+  TkwPDFRef<TkwPDFArray> ToArray() const;
 
 protected:
   // Reads the "Border" entry of the annotation dictionary. A non-numeric or

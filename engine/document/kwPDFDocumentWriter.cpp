@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/document/kwPDFDocument.h"
+#include "engine/fonts/kwPDFType1Font.h"
 #include "platform/crypto/kwCrypto.h"
 
 namespace kw {
@@ -76,6 +77,31 @@ bool TkwPDFDocumentWriter::SkipSource(int32_t ANumber, TkwPDFBase* AObject) {
   TkwPDFDictionary* trailer = FDocument.Repository().Trailer();
   int32_t encrypt = 0;
   return trailer && trailer->TryGetReference("Encrypt", encrypt) && encrypt == ANumber;
+}
+
+TkwPDFBaseRef TkwPDFDocumentWriter::ModelObject(int32_t ANumber, TkwPDFBase* AObject) {
+  TkwPDFDictionary* dictionary = kwAsDictionary(AObject);
+  if (!dictionary || dictionary->GetName("Type") != "Font") return nullptr;
+  const std::string subtype = dictionary->GetName("Subtype");
+  if (subtype != "Type1" && subtype != "MMType1" && subtype != "TrueType" && subtype != "Type3" && subtype != "Type0")
+    return nullptr;
+  // The font the pages use, or one read now for the save.
+  TkwPDFDocumentRepository& repository = FDocument.Repository();
+  TkwPDFCustomFontRef font;
+  try {
+    std::lock_guard lock(repository.Lock());
+    font = dynamic_cast<TkwPDFCustomFont*>(repository.TryGetResolvedObject(ANumber));
+    if (!font) {
+      font = kwCreateFont(repository.Parent(), dictionary);
+      if (font) font->SetNumber(ANumber);
+    }
+  } catch (const EkwPDFError&) {
+    // A font the model cannot read is copied as read.
+    return nullptr;
+  }
+  // Fonts of kinds the model does not know are copied as read.
+  if (!font || dynamic_cast<TkwPDFUnknownFont*>(font.get()) || font->GetSubTypeName() != subtype) return nullptr;
+  return TkwPDFBaseRef(font.get());
 }
 
 void TkwPDFDocumentWriter::ReportProgress(size_t ADone, size_t ACount) {

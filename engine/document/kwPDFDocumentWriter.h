@@ -26,6 +26,8 @@ public:
 
 protected:
   bool SkipSource(int32_t ANumber, TkwPDFBase* AObject) override;
+  // Fonts of the file are written by the document model's fonts.
+  TkwPDFBaseRef ModelObject(int32_t ANumber, TkwPDFBase* AObject) override;
 
 private:
   TkwPDFRef<TkwPDFWriterDictionary> BuildPage(TkwPDFPage& APage, TkwPDFWriterDictionary& AParent);

@@ -82,6 +82,7 @@ void TkwPDFCustomFont::SplitSubsetName(const std::string& ABaseFont, std::string
 
 void TkwPDFCustomFont::ReadFont(TkwPDFDictionary* ADictionary) {
   if (!ADictionary) return;
+  FSource = TkwPDFDictionaryRef(ADictionary);
   FBaseFont = ADictionary->GetName("BaseFont");
   if (FBaseFont.empty()) ADictionary->TryGetString("BaseFont", FBaseFont);
   SplitSubsetName(FBaseFont, FSubsetName, FName);
@@ -109,6 +110,11 @@ void TkwPDFCustomFont::ReadDescriptor(TkwPDFDictionary* ADictionary) {
   if (!descriptor) return;
   FFontDescriptor = new TkwPDFCustomFontDescriptor(this, DescriptorKind());
   FFontDescriptor->SetNumber(descriptor->Number());
+  // Only an indirect descriptor is an object of the file that others may share.
+  TkwPDFDictionary* owner = GetWidthsDictionary(ADictionary);  // the font or its descendant
+  if (TkwPDFBase* entry = owner ? owner->GetValue("FontDescriptor") : nullptr;
+      entry && entry->ObjectType() == TkwPDFBaseType::otIndirectReference)
+    FFontDescriptor->SetSourceNumber(entry->Number());
   FFontDescriptor->ReadDescriptor(descriptor, FBaseFont);
 }
 
@@ -249,6 +255,7 @@ void TkwPDFSimpleFont::ReadEncoding(TkwPDFDictionary* ADictionary) {
   FFirstChar = std::clamp(ADictionary->GetInteger("FirstChar", 0), 0, 255);
   FLastChar = std::clamp(ADictionary->GetInteger("LastChar", 255), 0, 255);
   TkwPDFBase* value = ADictionary->GetObject("Encoding");
+  FHasEncodingEntry = ADictionary->Contains("Encoding");
   FEncoding = kwCreateSimpleFontEncoding(this, value, FBaseFont, ADictionary->Contains("Encoding"));
   if (!FEncoding) FEncoding = new TkwPDFStandardEncoding(this);  // an ill-typed entry: the default
 }

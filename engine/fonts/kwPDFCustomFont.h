@@ -49,7 +49,7 @@ struct TkwPDFShownGlyph {
   std::u16string Text;      // the Unicode text it stands for (may be empty)
 };
 
-class TkwPDFCustomFont : public TkwPDFObject, public IkwPDFTextFont {
+class TkwPDFCustomFont : public TkwPDFObject, public IkwPDFTextFont, public IkwPDFWritableObject {
 public:
   explicit TkwPDFCustomFont(TkwPDFObject* AParent);
   ~TkwPDFCustomFont() override;
@@ -58,6 +58,21 @@ public:
 
   // Reads the font dictionary: the encoding, widths, ToUnicode and descriptor.
   void ReadFont(TkwPDFDictionary* ADictionary);
+
+  // ---- writing ----
+  // The font dictionary: Type, Subtype, BaseFont, Encoding, FontDescriptor,
+  // ToUnicode and each kind's own entries; entries of the dictionary it was
+  // read from that the model does not hold are kept as they were.
+  using TkwPDFBase::Write;
+  TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const override;
+  int32_t SourceNumber() const override { return Number(); }
+  // For fonts made in code: the base font name, the encoding, the descriptor.
+  void SetBaseFont(const std::string& AValue);
+  void SetEncoding(TkwPDFCustomEncoding* AValue) {
+    FEncoding = AValue;
+    FHasEncodingEntry = AValue != nullptr;
+  }
+  void SetFontDescriptor(TkwPDFCustomFontDescriptor* AValue) { FFontDescriptor = AValue; }
 
   // ---- what text showing asks ----
   // The width of a code (simple fonts) or CID (Type 0) in glyph units.
@@ -121,6 +136,15 @@ protected:
   // The glyph of a code, its width and vertical advance.
   virtual void FillGlyph(TkwPDFShownGlyph& AGlyph) const = 0;
   virtual bool IsComposite() const { return false; }
+  // Adds the entries after BaseFont, Encoding, FontDescriptor and ToUnicode.
+  virtual void WriteEntries(TkwPDFWriterDictionary& /*ADictionary*/, TkwPDFWriterHelper& /*AHelper*/) const {}
+  // Whether the Encoding entry is written.
+  virtual bool ShouldWriteEncoding() const { return FEncoding != nullptr; }
+  // Whether the FontDescriptor entry is written: a descriptor read from a
+  // dictionary or given its data in code.
+  virtual bool ShouldWriteFontDescriptor() const { return FFontDescriptor && FFontDescriptor->HasData(); }
+  // The font dictionary as read (nil for fonts made in code).
+  TkwPDFDictionary* SourceDictionary() const { return FSource.get(); }
 
   int16_t FAvgGlyphWidth = 0;
   mutable TkwPDFCharacterMappingRef FCMap;
@@ -135,6 +159,8 @@ protected:
   TkwPDFCustomFontDescriptorRef FFontDescriptor;
   std::vector<double> FWidths;
   std::string FBaseFont;
+  TkwPDFDictionaryRef FSource;
+  bool FHasEncodingEntry = false;  // the dictionary named an encoding (or one was set in code)
   mutable std::recursive_mutex FLazyLock;
 };
 
@@ -154,6 +180,8 @@ public:
   std::string GetGlyphName(int32_t ACode) const;
 
 protected:
+  void WriteEntries(TkwPDFWriterDictionary& ADictionary, TkwPDFWriterHelper& AHelper) const override;
+  bool ShouldWriteEncoding() const override;
   void ReadWidths(TkwPDFDictionary* ADictionary) override;
   void ReadEncoding(TkwPDFDictionary* ADictionary) override;
   void ReadCompleted(TkwPDFDictionary* ADictionary) override;

@@ -47,6 +47,7 @@ double TkwPDFCustomFontDescriptor::Height() const {
 void TkwPDFCustomFontDescriptor::ReadDescriptor(TkwPDFDictionary* D, const std::string& ABaseFont) {
   if (!D) return;
   FHasData = true;
+  FSource = TkwPDFDictionaryRef(D);
   static const char* const kStretch[] = {"UltraCondensed", "ExtraCondensed", "Condensed", "SemiCondensed", "Normal",
                                          "SemiExpanded",   "Expanded",       "ExtraExpanded", "UltraExpanded"};
   std::string stretch = D->GetName("FontStretch");
@@ -86,6 +87,7 @@ void TkwPDFCustomFontDescriptor::ReadDescriptor(TkwPDFDictionary* D, const std::
   if (FFontWeight == 0) FFontWeight = 400;
   if (TkwPDFStream* cidSet = kwAsStream(D->GetObject("CIDSet"))) FCIDSetData = StreamData(cidSet);
   ReadFontProgram(D);
+  FProgramFromSource = HasFontProgram();
 }
 
 bool TkwPDFCustomFontDescriptor::IsOpenTypeCFF(const TkwBytes& AData) {

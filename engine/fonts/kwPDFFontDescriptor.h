@@ -5,6 +5,7 @@
 
 #include "engine/fonts/kwPDFType1FontClassicFontProgram.h"
 #include "engine/model/kwPDFObject.h"
+#include "engine/write/kwPDFWriterHelper.h"
 
 namespace kw {
 
@@ -20,7 +21,7 @@ using TkwPDFType1FontFileData = TkwType1FontFileData;
 // Which program a descriptor reads: the descriptor classes of the font kinds.
 enum class TkwPDFFontDescriptorKind { Custom, TrueType, Type0, CIDType0, CIDType2, Type1 };
 
-class TkwPDFCustomFontDescriptor : public TkwPDFObject {
+class TkwPDFCustomFontDescriptor : public TkwPDFObject, public IkwPDFWritableObject {
 public:
   static constexpr uint32_t kFixedPitch = 1, kSerif = 2, kSymbolic = 4, kScript = 8, kNonsymbolic = 32,
                             kItalic = 0x40, kForceBold = 0x40000;
@@ -33,6 +34,48 @@ public:
   // Reads the dictionary; ABaseFont fills an empty FontName. Raises
   // EkwPDFAbortException for a program of an unexpected kind.
   void ReadDescriptor(TkwPDFDictionary* ADictionary, const std::string& ABaseFont);
+
+  // The descriptor dictionary with its metrics and its program as a
+  // FontFile, FontFile2 or FontFile3 stream; entries of the dictionary it
+  // was read from that the model does not hold are kept.
+  using TkwPDFBase::Write;
+  TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const override;
+  // The file's object the descriptor was read from (when it was an
+  // indirect object); set by the font that reads it.
+  int32_t SourceNumber() const override { return FSourceNumber; }
+  void SetSourceNumber(int32_t AValue) { FSourceNumber = AValue; }
+  // Type 3 fonts write no Ascent, Descent, CapHeight and StemV.
+  void SetWriteMetrics(bool AValue) { FWriteMetrics = AValue; }
+
+  // ---- for descriptors made in code ----
+  void SetMetrics(double AAscent, double ADescent, int16_t ACapHeight, double AStemV, double AItalicAngle);
+  void SetFlags(uint32_t AValue) { FFlags = AValue; }
+  void SetFontBBox(const TkwPDFRectangle& AValue) { FFontBBox = AValue; }
+  void SetFontName(std::string AValue) { FFontName = std::move(AValue); }
+  void SetFontFamily(std::string AValue) { FFontFamily = std::move(AValue); }
+  void SetFontWeight(uint32_t AValue) { FFontWeight = AValue; }
+  void SetFontStretch(TkwPDFFontStretch AValue) { FFontStretch = AValue; }
+  void SetMissingWidth(double AValue) { FMissingWidth = AValue; }
+  // The embedded program: TrueType, OpenType, bare CFF or Type 1 data.
+  void SetFontFileData(TkwBytes AValue) {
+    FFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetOpenTypeFontFileData(TkwBytes AValue) {
+    FOpenTypeFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetCompactFontFileData(TkwBytes AValue) {
+    FCompactFontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  void SetType1FontFileData(TkwPDFType1FontFileData AValue) {
+    FType1FontFileData = std::move(AValue);
+    FProgramFromSource = false;
+  }
+  // Marks the descriptor as one to write (a font writes only descriptors
+  // read from a dictionary or given their data in code).
+  void SetHasData(bool AValue) { FHasData = AValue; }
 
   // As reported: a zero ascent or a non-negative descent falls back to the
   // bounding box when it is not empty.
@@ -77,6 +120,9 @@ protected:
   void ReadFontProgram(TkwPDFDictionary* ADictionary);
   void ReadType1Program(TkwPDFStream* AStream);
 
+  // The FontFile, FontFile2 or FontFile3 entry with its stream.
+  void WriteFontFile(TkwPDFWriterDictionary& ADictionary, TkwPDFWriterHelper& AHelper) const;
+
   double FAscent = 0, FAvgWidth = 0;
   int16_t FCapHeight = 0;
   std::string FCharSet;
@@ -93,6 +139,10 @@ protected:
   TkwBytes FFontFileData, FCompactFontFileData, FOpenTypeFontFileData;
   TkwPDFType1FontFileData FType1FontFileData;
   TkwPDFFontDescriptorKind FKind;
+  int32_t FSourceNumber = kwInvalidValue;
+  TkwPDFDictionaryRef FSource;  // the dictionary read, for the entries the model does not hold
+  bool FWriteMetrics = true;
+  bool FProgramFromSource = false;  // the program is the one read from FSource, unchanged
 };
 
 using TkwPDFCustomFontDescriptorRef = TkwPDFRef<TkwPDFCustomFontDescriptor>;

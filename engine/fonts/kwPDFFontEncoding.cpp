@@ -275,6 +275,7 @@ void TkwPDFCustomCompositeFontEncoding::ReadStream(TkwPDFDictionary* ADictionary
     return;
   }
   FCharacterMapping = TkwPDFCharacterMapping::Create(data);
+  FData = std::move(data);
   if (FCharacterMapping && FName.empty()) FName = FCharacterMapping->CMapName();
   // A "usecmap" inside the stream names its base when the dictionary does not.
   if (FCharacterMapping && !FBaseEncoding && !FCharacterMapping->UseCMap().empty()) {

@@ -12,6 +12,7 @@
 #include "engine/fonts/kwPDFCIDSystemInfo.h"
 #include "engine/fonts/kwPDFFontTables.h"
 #include "engine/model/kwPDFObject.h"
+#include "engine/write/kwPDFWriterHelper.h"
 
 namespace kw {
 
@@ -34,9 +35,15 @@ struct TkwPDFStringCommandData {
   }
 };
 
-class TkwPDFCustomEncoding : public TkwPDFObject {
+class TkwPDFCustomEncoding : public TkwPDFObject, public IkwPDFWritableObject {
 public:
   explicit TkwPDFCustomEncoding(TkwPDFObject* AParent = nullptr) : TkwPDFObject(AParent) {}
+  // The Encoding entry's value: the encoding's name (identity and
+  // predefined CMaps), a dictionary (simple encodings) or a CMap stream.
+  using TkwPDFBase::Write;
+  TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const override;
+  // Encodings are written anew inside their font, never as the file's object.
+  int32_t SourceNumber() const override { return kwInvalidValue; }
   // AGlyphOffsets: for TJ, one adjustment per byte position plus one.
   virtual TkwPDFStringCommandData GetStringData(const TkwBytes& ABytes,
                                                 const std::vector<double>* AGlyphOffsets) const = 0;
@@ -59,6 +66,9 @@ public:
   TkwPDFSimpleFontEncoding(TkwPDFObject* AParent, TkwBaseEncoding ABase);
   std::string GetTypeName() const override;
   TkwPDFStringCommandData GetStringData(const TkwBytes& ABytes, const std::vector<double>* AGlyphOffsets) const override;
+  // Type "Encoding", BaseEncoding for MacRoman and WinAnsi, Differences as
+  // runs of a first code and names.
+  TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const override;
   const char* const* FontFileEncoding() const override { return FTable; }
   TkwBaseEncoding BaseEncoding() const { return FBase; }
 
@@ -200,11 +210,17 @@ public:
   TkwPDFCharacterMapping* CharacterMapping() const { return FCharacterMapping.get(); }
   TkwPDFCompositeFontEncoding* BaseEncoding() const { return FBaseEncoding.get(); }
   TkwPDFCIDSystemInfo* CIDSystemInfo() const { return FCIDSystemInfo.get(); }
+  // The CMap stream's bytes as read.
+  const TkwBytes& Data() const { return FData; }
   // Reads the stream (AStream may be nullptr for a bare dictionary).
   void ReadStream(TkwPDFDictionary* ADictionary, TkwPDFStream* AStream, int ADepth);
+  // A stream with Type "CMap", CMapName, CIDSystemInfo, WMode 1 when
+  // vertical, UseCMap and the bytes it was read from.
+  TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const override;
 
 private:
   std::string FName;
+  TkwBytes FData;
   TkwPDFCompositeFontEncodingRef FBaseEncoding;
   TkwPDFCharacterMappingRef FCharacterMapping;
   TkwPDFCIDSystemInfoRef FCIDSystemInfo;

@@ -89,6 +89,7 @@ void TkwPDFType0Font::ReadWidths(TkwPDFDictionary* D) {
     auto* vy = kwAsNumber(ResolveIn(this, dw2->GetElement(0)));
     auto* w1 = kwAsNumber(ResolveIn(this, dw2->GetElement(1)));
     if (vy && w1) {
+      FHasDefaultVertical = true;
       FDefaultVerticalY = vy->AsDouble();
       FDefaultVerticalAdvance = w1->AsDouble();
     }
@@ -131,6 +132,7 @@ void TkwPDFType0Font::ReadWidths(TkwPDFDictionary* D) {
 
 void TkwPDFType0Font::ReadCompleted(TkwPDFDictionary* ADictionary) {
   TkwPDFDictionary* d = Descendant(ADictionary);
+  FDescendantSource = TkwPDFDictionaryRef(d);
   FCIDBaseFont = d->GetName("BaseFont");
   FSystemInfo = new TkwPDFCIDSystemInfo(this);
   if (TkwPDFDictionary* info = kwAsDictionary(d->GetObject("CIDSystemInfo"))) FSystemInfo->Read(info);

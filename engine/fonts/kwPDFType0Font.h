@@ -35,6 +35,12 @@ protected:
   void ReadCompleted(TkwPDFDictionary* ADictionary) override;
   void FillGlyph(TkwPDFShownGlyph& AGlyph) const override;
   bool IsComposite() const override { return true; }
+  // The descriptor goes into the descendant.
+  bool ShouldWriteFontDescriptor() const override { return false; }
+  // DescendantFonts with the one descendant dictionary.
+  void WriteEntries(TkwPDFWriterDictionary& ADictionary, TkwPDFWriterHelper& AHelper) const override;
+  // The CIDFont dictionary: widths, system info, descriptor, CIDToGIDMap.
+  TkwPDFRef<TkwPDFWriterDictionary> WriteDescendant(TkwPDFWriterHelper& AHelper) const;
   // The descendant font dictionary (the first element of DescendantFonts);
   // raises EkwPDFException when there is none.
   TkwPDFDictionary* Descendant(TkwPDFDictionary* ADictionary) const;
@@ -48,6 +54,8 @@ protected:
     double W1y, Vx, Vy;
   };
   std::map<int32_t, TVerticalMetric> FVerticalMetrics;  // W2
+  bool FHasDefaultVertical = false;  // DW2 was given
+  TkwPDFDictionaryRef FDescendantSource;  // the descendant as read
 };
 
 class TkwPDFCIDType0Font : public TkwPDFType0Font {

@@ -15,6 +15,9 @@ public:
 protected:
   TkwPDFFontDescriptorKind DescriptorKind() const override { return TkwPDFFontDescriptorKind::Type1; }
   void ReadDescriptor(TkwPDFDictionary* ADictionary) override;
+  bool ShouldWriteFontDescriptor() const override {
+    return !FUseDefaultFontDescriptor && TkwPDFSimpleFont::ShouldWriteFontDescriptor();
+  }
   bool FUseDefaultFontDescriptor = false;
 };
 

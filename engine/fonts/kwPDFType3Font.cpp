@@ -11,6 +11,7 @@ namespace kw {
 
 void TkwPDFType3Font::ReadCompleted(TkwPDFDictionary* D) {
   TkwPDFSimpleFont::ReadCompleted(D);
+  FFontDescriptor->SetWriteMetrics(false);
   FFontBBox = D->GetRectangle("FontBBox");
   // Six numbers; a missing or non-numeric one counts as invalid.
   float m[6] = {0.001f, 0, 0, 0.001f, 0, 0};

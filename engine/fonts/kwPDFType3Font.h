@@ -28,6 +28,8 @@ public:
 protected:
   void ReadCompleted(TkwPDFDictionary* ADictionary) override;
   TkwPDFFontMetricsMetadata ComputeMetrics() const override;
+  // FontBBox, FontMatrix, Resources and CharProcs.
+  void WriteEntries(TkwPDFWriterDictionary& ADictionary, TkwPDFWriterHelper& AHelper) const override;
 
 private:
   mutable std::map<std::string, TkwPDFCommandListRef> FCharProcs;

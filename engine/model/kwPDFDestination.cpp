@@ -140,7 +140,7 @@ TkwPDFTarget TkwPDFCustomDestination::Target() {
   return target;
 }
 
-TkwPDFRef<TkwPDFArray> TkwPDFCustomDestination::Write() {
+TkwPDFRef<TkwPDFArray> TkwPDFCustomDestination::ToArray() {
   TkwPDFRef<TkwPDFArray> array(new TkwPDFArray);
   TkwPDFPage* page = Page();
   if (page && TkwPDFUtils::IsIntegerValid(page->Number()) && page->Number() > 0)
@@ -281,7 +281,7 @@ TkwPDFCustomDestination* TkwPDFDestinationInfo::GetDestination(TkwPDFCatalog* AC
 }
 
 TkwPDFBaseRef TkwPDFDestinationInfo::Write() const {
-  if (FDestination) return TkwPDFBaseRef(FDestination->Write().get());
+  if (FDestination) return TkwPDFBaseRef(FDestination->ToArray().get());
   return TkwPDFBaseRef(new TkwPDFString(FName));
 }
 

@@ -63,7 +63,7 @@ public:
   TkwPDFTarget Target();
   // The destination as an array: page reference, kind, parameters (null
   // where not given).
-  TkwPDFRef<TkwPDFArray> Write();
+  TkwPDFRef<TkwPDFArray> ToArray();
   TkwPDFCatalog* Catalog() const { return FCatalog; }
 
 protected:

@@ -38,9 +38,21 @@ int32_t TkwPDFDocumentCustomWriter::RegisterObject(TkwPDFBase* AObject) {
   if (!AObject) return -1;
   auto it = FCreated.find(AObject);
   if (it != FCreated.end()) return it->second;
-  FWriteObjectList.push_back({0, TkwPDFBaseRef(AObject)});
+  // A model object read from the loaded file stands for its source object:
+  // both become one object of the output (the one met first is written).
+  int32_t source = 0;
+  if (const auto* writable = dynamic_cast<const IkwPDFWritableObject*>(AObject))
+    if (const int32_t n = writable->SourceNumber(); n > 0 && FSource && FSource->References().Contains(n)) {
+      if (auto known = FSourceNumbers.find(n); known != FSourceNumbers.end() && known->second > 0) {
+        FCreated[AObject] = known->second;
+        return known->second;
+      }
+      source = n;
+    }
+  FWriteObjectList.push_back({source, TkwPDFBaseRef(AObject)});
   const auto number = static_cast<int32_t>(FWriteObjectList.size());
   FCreated[AObject] = number;
+  if (source) FSourceNumbers[source] = number;
   return number;
 }
 
@@ -62,8 +74,15 @@ int32_t TkwPDFDocumentCustomWriter::RegisterSource(int32_t ASourceNumber) {
       failed = true;
     }
     if (failed || (object && !SkipSource(ASourceNumber, object.get()))) {
+      bool modelled = false;
+      if (object)
+        if (TkwPDFBaseRef model = ModelObject(ASourceNumber, object.get())) {
+          object = model;
+          modelled = true;
+        }
       FWriteObjectList.push_back({ASourceNumber, object});
       number = static_cast<int32_t>(FWriteObjectList.size());
+      if (modelled) FCreated[object.get()] = number;
     }
   }
   FSourceNumbers[ASourceNumber] = number;
@@ -94,6 +113,28 @@ void TkwPDFDocumentCustomWriter::WriteObject(size_t AIndex) {
   BeginWriteObject(number);
   const TkwPDFBase* object = entry.Object.get();
   if (const auto* wrapper = dynamic_cast<const TkwPDFWriterDataObject*>(object)) object = wrapper->Data();
+  TkwPDFBaseRef written;
+  if (const auto* writable = dynamic_cast<const IkwPDFWritableObject*>(object)) {
+    try {
+      written = writable->Write(*FHelper);
+    } catch (const EkwPDFError& e) {
+      // The model cannot write it: the object of the loaded file is copied
+      // as read, or null when there is none.
+      if (FSource) {
+        EkwPDFError placed(e);
+        placed.AtPlace(entry.Source > 0 ? entry.Source : kwNoObjectNumber, -1);
+        FSource->Warnings().Add("Object cannot be written from the document model and is copied as read", placed);
+      }
+      if (entry.Source > 0 && FSource) {
+        try {
+          written = TkwPDFBaseRef(FSource->GetObject(entry.Source));
+        } catch (const EkwPDFError&) {
+          written.reset();
+        }
+      }
+    }
+    object = written.get();
+  }
   if (!object) {
     WriteString("null");
   } else if (const auto* stream = dynamic_cast<const TkwPDFStream*>(object)) {

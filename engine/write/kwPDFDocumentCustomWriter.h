@@ -65,6 +65,9 @@ protected:
   // True for source objects that are not written (references to them
   // become null).
   virtual bool SkipSource(int32_t /*ANumber*/, TkwPDFBase* /*AObject*/) { return false; }
+  // The model object that writes the source object ANumber in place of its
+  // raw copy (a font read from it), or nil to copy it as read.
+  virtual TkwPDFBaseRef ModelObject(int32_t /*ANumber*/, TkwPDFBase* /*AObject*/) { return nullptr; }
   void AddWarning(const std::string& AMessage, int32_t ANumber);
   TkwPDFCustomRepository* Source() const { return FSource; }
 

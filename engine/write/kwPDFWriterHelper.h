@@ -32,6 +32,23 @@ public:
   virtual bool PageAttributesRelative() const { return true; }
 };
 
+// A model object that writes itself (fonts, their descriptors and
+// encodings): registered like any object made for the save, its written
+// form is produced when its turn comes. An object read from the loaded file
+// names its number there, so that references to that number and the model
+// object end up as one object of the output.
+class IkwPDFWritableObject {
+public:
+  virtual ~IkwPDFWritableObject() = default;
+  // The written form: a dictionary, a name, or a writer dictionary with
+  // stream data.
+  virtual TkwPDFBaseRef Write(TkwPDFWriterHelper& AHelper) const = 0;
+  // The number of the object of the loaded file this one was read from; an
+  // invalid number (kwInvalidValue) for objects made in code and direct
+  // objects.
+  virtual int32_t SourceNumber() const = 0;
+};
+
 // Wraps a raw object so that it can be numbered and written as an indirect
 // object; it is written as the wrapped object.
 class TkwPDFWriterDataObject : public TkwPDFBase {

@@ -120,7 +120,7 @@ TEST(Annotations, LinksBordersAndWidgetKeys) {
 
   EXPECT_EQ(uri->Border()->LineWidth(), 2);
   EXPECT_EQ(uri->Border()->LineStyle().FPattern, std::vector<double>{3});
-  EXPECT_EQ(kwPDFToString(uri->Border()->Write().get()), "[0 0 2 [3]]");
+  EXPECT_EQ(kwPDFToString(uri->Border()->ToArray().get()), "[0 0 2 [3]]");
   EXPECT_TRUE(goTo->Border()->IsDefault());
 
   auto* widget = At<TkwPDFWidgetAnnotation>(list, 3);

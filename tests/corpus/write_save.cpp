@@ -140,3 +140,87 @@ TEST(CorpusSave, SavedCopiesMatchTheOriginals) {
   EXPECT_GT(saved, 0);
   std::filesystem::remove_all(temp);
 }
+
+namespace {
+
+// One file of every font kind: Type 1 with FontFile, bare CFF, OpenType
+// CFF, TrueType (subset, symbolic without ToUnicode), CID TrueType over
+// Identity-H, CID CFF, a predefined CMap, Type 3 (nested too), multiple
+// master and a standard symbol font.
+const char* const kFontKinds[] = {
+    "fonts/type1-fontfile_pdflatex.pdf",          "fonts/type1c-cff_fontfile3.pdf",
+    "fonts/opentype-cff_fontfile3-opentype.pdf",  "fonts/truetype-embedded-subset_word-acrobat.pdf",
+    "fonts/truetype-no-tounicode.pdf",            "fonts/cidfonttype2-identity-h_multiscript.pdf",
+    "fonts/cid-cff_cidfonttype0c_text-clip.pdf",  "fonts/predefined-cmap_UniJIS-UTF16-H.pdf",
+    "fonts/type3_matplotlib.pdf",                 "fonts/type3-inside-type3_font.pdf",
+    "fonts/mmtype1.pdf",                          "fonts/std14/Symbol.pdf",
+};
+
+// The first page as pagelark-cli draws it, as PPM bytes ("" on failure).
+std::string RenderFirstPage(const std::string& APath, const std::filesystem::path& APrefix) {
+  kwtest::RunCommand({PAGELARK_CLI, "render", APath, "-o", APrefix.string(), "--pages", "1", "--dpi", "36",
+                      "--format", "ppm"},
+                     300);
+  for (const auto& entry : std::filesystem::directory_iterator(APrefix.parent_path()))
+    if (entry.path().filename().string().rfind(APrefix.filename().string() + "-", 0) == 0) {
+      std::string data = ReadFile(entry.path().string());
+      std::filesystem::remove(entry.path());
+      return data;
+    }
+  return {};
+}
+
+}  // namespace
+
+// Fonts are written by the document model on a save: the copy must give the
+// same text (pagelark-cli's own extraction) and the same first page, drawn by
+// us and by poppler. A fixed file of each font kind runs by default, every
+// file of the corpus with PAGELARK_CORPUS_FULL=1.
+TEST(CorpusSave, FontsKeepTheirTextAndGlyphs) {
+  if (kwtest::CorpusManifest().empty()) GTEST_SKIP() << "corpus not present";
+  if (!kwtest::HasProgram("pdftoppm") || !kwtest::HasProgram("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  const std::string dir = kwtest::CorpusDir();
+  std::vector<std::string> files;
+  if (kwtest::CorpusFull())
+    files = kwtest::CorpusFontAndTextSample();
+  else
+    for (const char* path : kFontKinds)
+      if (std::filesystem::exists(dir + "/" + path)) files.push_back(dir + "/" + path);
+  const auto temp = std::filesystem::temp_directory_path() / ("kw-corpus-fonts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(temp);
+  const std::string out = (temp / "saved.pdf").string();
+  int compared = 0;
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    auto saved = kwtest::RunCommand({PAGELARK_CLI, "save", path, out}, 300);
+    if (saved.ExitCode != 0) {
+      EXPECT_EQ(saved.Signal, 0);
+      continue;  // documents that do not open are the other tests' concern
+    }
+    ++compared;
+    auto textBefore = kwtest::RunCommand({PAGELARK_CLI, "text", path, "--pages", "1-3"}, 300);
+    auto textAfter = kwtest::RunCommand({PAGELARK_CLI, "text", out, "--pages", "1-3"}, 300);
+    EXPECT_EQ(textBefore.ExitCode, textAfter.ExitCode);
+    EXPECT_TRUE(textBefore.Output == textAfter.Output) << "text differs";
+    // A page drawn by neither (a damaged original) is alike.
+    const std::string drawnBefore = RenderFirstPage(path, temp / "a"), drawnAfter = RenderFirstPage(out, temp / "b");
+    if (!drawnBefore.empty() || !drawnAfter.empty()) {
+      const double ours = PixelDifference(drawnBefore, drawnAfter);
+      EXPECT_GE(ours, 0) << "first page not drawn alike in size";
+      EXPECT_LT(ours, 0.5) << "first page drawn differently";
+    }
+    // Poppler is a yardstick for the fonts' files only: elsewhere its picture
+    // of the original may be its own reading of damage (a file with two
+    // cross-reference sections draws another page for it than for us).
+    if (path.find("/fonts/") == std::string::npos && path.find("/text/") == std::string::npos) continue;
+    if (kwtest::RunCommand({"qpdf", "--check", path}, 120).ExitCode != 0) continue;
+    kwtest::RunCommand({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-singlefile", path, (temp / "p").string()}, 120);
+    kwtest::RunCommand({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-singlefile", out, (temp / "q").string()}, 120);
+    const double peer = PixelDifference(ReadFile((temp / "p.ppm").string()), ReadFile((temp / "q.ppm").string()));
+    EXPECT_GE(peer, 0);
+    EXPECT_LT(peer, 0.5) << "poppler draws the copy's first page differently";
+    for (const char* name : {"p.ppm", "q.ppm", "saved.pdf"}) std::filesystem::remove(temp / name);
+  }
+  EXPECT_GT(compared, 0);
+  std::filesystem::remove_all(temp);
+}

@@ -136,8 +136,8 @@ TEST(Destinations, BadArraysAndMissingPages) {
   EXPECT_THROW(Destination(*doc, "empty"), EkwPDFException);
   EXPECT_THROW(Destination(*doc, "fitHFour"), EkwPDFException);
   // Written back as an array: page reference, kind, parameters (null when not given).
-  EXPECT_EQ(kwPDFToString(Destination(*doc, "fitR")->Write().get()), "[3 0 R /FitR 100 200 300 400]");
-  EXPECT_EQ(kwPDFToString(Destination(*doc, "xyzTop")->Write().get()), "[3 0 R /XYZ null 50 null]");
+  EXPECT_EQ(kwPDFToString(Destination(*doc, "fitR")->ToArray().get()), "[3 0 R /FitR 100 200 300 400]");
+  EXPECT_EQ(kwPDFToString(Destination(*doc, "xyzTop")->ToArray().get()), "[3 0 R /XYZ null 50 null]");
 }
 
 TEST(Destinations, NameTreeLookUps) {
