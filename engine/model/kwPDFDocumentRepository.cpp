@@ -179,8 +179,8 @@ void TkwPDFDocumentRepository::Recover() {
       for (auto& key : trailer->Keys())
         if (key != "Root") made->Add(key, trailer->GetValue(key));
     }
-    int32_t catalog = kwInvalidValue;
-    int64_t catalogOffset = -1;
+    int32_t catalog = kwInvalidValue, holder = kwInvalidValue;
+    int64_t catalogOffset = -1, holderOffset = -1;
     FReferences.ForEach([&](int32_t number, TkwPDFBase* entry) {
       auto* slot = kwAsReference(entry);
       if (!slot || !slot->IsSlot() || slot->Offset() < catalogOffset) return;
@@ -200,9 +200,27 @@ void TkwPDFDocumentRepository::Recover() {
           }
           t = text.find(kType, t + 1);
         }
+        // Without any typed catalog, an object that names a page tree
+        // ("/Pages 2 0 R": only a catalog has that key) is the next best.
+        static constexpr std::string_view kPages = "/Pages";
+        for (size_t at = text.find(kPages); at != std::string_view::npos && slot->Offset() >= holderOffset;
+             at = text.find(kPages, at + 1)) {
+          size_t v = at + kPages.size();
+          if (v >= text.size() || !U::IsWhiteSpace(static_cast<uint8_t>(text[v]))) continue;
+          while (v < text.size() && U::IsWhiteSpace(static_cast<uint8_t>(text[v]))) ++v;
+          if (v < text.size() && U::IsDigit(static_cast<uint8_t>(text[v]))) {
+            holder = number;
+            holderOffset = slot->Offset();
+            break;
+          }
+        }
       } catch (const EkwPDFAbortException&) {
       }
     });
+    if (!U::IsIntegerValid(catalog) && U::IsIntegerValid(holder)) {
+      catalog = holder;
+      catalogOffset = holderOffset;
+    }
     if (!U::IsIntegerValid(catalog)) {
       // No catalog anywhere: a trailer's root, whatever it is, is all there is.
       if (!trailer || !trailer->Contains("Root")) throw EkwPDFAbortException();

@@ -55,6 +55,7 @@ std::map<std::string, TRow> ReadTable() {
 const std::set<std::string> kSample = {
     "malformed/broken-objstream.pdf",               // page objects stand in for a missing tree
     "malformed/circular-page-tree.pdf",             // a kid that is its own ancestor
+    "malformed/fuzz-qpdf-388571629.fuzz.pdf",       // a catalog found by its Pages entry
     "malformed/fuzz-qpdf-389339260.fuzz.pdf",       // the trailer's root is no catalog
     "malformed/fuzz-qpdf-57639.fuzz.pdf",           // kids without a type read as pages
     "malformed/fuzz-qpdf-69977_page-tree.fuzz.pdf", // a root with a damaged type read as a node

@@ -189,6 +189,14 @@ TEST(DocumentRepository, RecoveryScanWhenStructureIsGone) {
   EXPECT_TRUE(c->IsRecovered());
   EXPECT_EQ(PageCount(*c), 1);
 
+  // Neither table nor trailer, and the catalog's type is damaged: the object
+  // that names a page tree stands in.
+  std::string damaged = kMinimal;
+  damaged.replace(damaged.find("/Type /Catalog"), 14, "/Tpe /Catalog");
+  auto d = Open(BuildPDF(damaged, {.AppendXRef = false}));
+  EXPECT_EQ(d->RootNumber(), 1);
+  EXPECT_EQ(PageCount(*d), 1);
+
   // A trailer whose root is no catalog: the last catalog in the file stands in.
   std::string wrong = BuildPDF(kMinimal, {.TrailerEntries = "/Root 4 0 R"});
   auto w = Open(wrong);
