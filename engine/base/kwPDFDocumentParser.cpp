@@ -361,9 +361,24 @@ TkwPDFDictionaryRef TkwPDFDocumentParser::FindObjects() {
       p += 9;
     } else if (startsWith(p, "xref")) {
       remembered = p + 4;
-      int64_t eof = Find("%%EOF", p);
-      if (eof < 0) break;
-      p = eof + 5;
+      // The table's lines hold only numbers and the letters n and f; the
+      // scan goes on at the first other line (the trailer, or the objects
+      // of a file whose table was cut short or overwritten).
+      p += 4;
+      while (p < size) {
+        int64_t line = p;
+        bool table = true;
+        while (p < size && f[static_cast<size_t>(p)] != '\n' && f[static_cast<size_t>(p)] != '\r') {
+          int b = f[static_cast<size_t>(p)];
+          if (!U::IsDigit(b) && b != ' ' && b != 'n' && b != 'f') table = false;
+          ++p;
+        }
+        if (!table) {
+          p = line;
+          break;
+        }
+        while (p < size && (f[static_cast<size_t>(p)] == '\n' || f[static_cast<size_t>(p)] == '\r')) ++p;
+      }
     } else if (U::IsDigit(c) && (p == 0 || !U::IsRegular(f[static_cast<size_t>(p - 1)]))) {
       int64_t end = p + 1;
       try {

@@ -17,8 +17,16 @@ void TkwPDFCatalog::DoRead(TkwPDFDictionary* ADictionary) {
   FOutlines.reset();
   FBookmarks.reset();
   TkwPDFDictionary* pages = ADictionary->GetDictionary("Pages");
-  if (!pages) throw EkwPDFAbortException();
-  LockedOperation([&] { FPages->Read(pages); });
+  if (pages) {
+    LockedOperation([&] { FPages->Read(pages); });
+  } else {
+    // No page tree: once the file has been scanned, its page objects stand
+    // in for one; before that, the scan may find a better catalog.
+    TkwPDFDocumentRepository* repository = GetRepository();
+    if (!repository || !repository->IsRecovered()) throw EkwPDFAbortException();
+    LockedOperation([&] { FPages->ReadWithoutTree(); });
+    if (FPages->Count() == 0) throw EkwPDFAbortException();
+  }
   if (TkwPDFStream* metadata = ADictionary->GetStream("Metadata")) FMetadata->Read(metadata);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/model/kwPDFDocumentRepository.h"
 
 #include <algorithm>
+#include <climits>
+#include <tuple>
 
 #include "engine/filters/kwPDFStreamFilter.h"
 #include "engine/model/kwPDFObject.h"
@@ -158,14 +160,27 @@ void TkwPDFDocumentRepository::Recover() {
   FInfoNumber = kwInvalidValue;
   FParser->SetPosition(FParser->StartPosition());
   TkwPDFDictionaryRef trailer = FParser->FindObjects();
-  if (!trailer || !trailer->Contains("Root")) {
+  // A trailer whose root is no catalog (no page tree under it) names the
+  // wrong object: the last catalog in the file stands in, as without a root.
+  bool rootIsCatalog = false;
+  if (trailer && trailer->Contains("Root")) {
+    int32_t root;
+    TkwPDFDictionary* catalog = nullptr;
+    try {
+      if (trailer->TryGetReference("Root", root)) catalog = kwAsDictionary(GetObject(root));
+    } catch (const EkwPDFError&) {
+    }
+    rootIsCatalog = catalog && (catalog->Contains("Pages") || catalog->GetName("Type") == "Catalog");
+  }
+  if (!trailer || !rootIsCatalog) {
     // No usable trailer: the last catalog in the file stands in for one.
     TkwPDFDictionaryRef made(CreateDictionary());
     if (trailer) {
-      for (auto& key : trailer->Keys()) made->Add(key, trailer->GetValue(key));
+      for (auto& key : trailer->Keys())
+        if (key != "Root") made->Add(key, trailer->GetValue(key));
     }
-    int32_t catalog = kwInvalidValue;
-    int64_t catalogOffset = -1;
+    int32_t catalog = kwInvalidValue, holder = kwInvalidValue;
+    int64_t catalogOffset = -1, holderOffset = -1;
     FReferences.ForEach([&](int32_t number, TkwPDFBase* entry) {
       auto* slot = kwAsReference(entry);
       if (!slot || !slot->IsSlot() || slot->Offset() < catalogOffset) return;
@@ -185,12 +200,38 @@ void TkwPDFDocumentRepository::Recover() {
           }
           t = text.find(kType, t + 1);
         }
+        // Without any typed catalog, an object that names a page tree
+        // ("/Pages 2 0 R": only a catalog has that key) is the next best.
+        static constexpr std::string_view kPages = "/Pages";
+        for (size_t at = text.find(kPages); at != std::string_view::npos && slot->Offset() >= holderOffset;
+             at = text.find(kPages, at + 1)) {
+          size_t v = at + kPages.size();
+          if (v >= text.size() || !U::IsWhiteSpace(static_cast<uint8_t>(text[v]))) continue;
+          while (v < text.size() && U::IsWhiteSpace(static_cast<uint8_t>(text[v]))) ++v;
+          if (v < text.size() && U::IsDigit(static_cast<uint8_t>(text[v]))) {
+            holder = number;
+            holderOffset = slot->Offset();
+            break;
+          }
+        }
       } catch (const EkwPDFAbortException&) {
       }
     });
-    if (!U::IsIntegerValid(catalog)) throw EkwPDFAbortException();
-    made->Add("Root", new TkwPDFReference(catalog, 0));
-    FWarnings.Add("No trailer names the catalog; the last catalog object found stands in", catalog, catalogOffset);
+    if (!U::IsIntegerValid(catalog) && U::IsIntegerValid(holder)) {
+      catalog = holder;
+      catalogOffset = holderOffset;
+    }
+    if (!U::IsIntegerValid(catalog)) {
+      // No catalog anywhere: a trailer's root, whatever it is, is all there is.
+      if (!trailer || !trailer->Contains("Root")) throw EkwPDFAbortException();
+      made->Add("Root", trailer->GetValue("Root"));
+    } else {
+      made->Add("Root", new TkwPDFReference(catalog, 0));
+      FWarnings.Add(trailer && trailer->Contains("Root")
+                        ? "The trailer's root is no catalog; the last catalog object found stands in"
+                        : "No trailer names the catalog; the last catalog object found stands in",
+                    catalog, catalogOffset);
+    }
     trailer = made;
   }
   ApplyTrailer(trailer.get());
@@ -265,6 +306,49 @@ TkwPDFBase* TkwPDFDocumentRepository::GetObject(int32_t ANumber) {
   FLoading.insert(ANumber);
   TLoadingGuard guard{FLoading, ANumber};
   return LoadObject(ANumber, entry);
+}
+
+int64_t TkwPDFDocumentRepository::FileOffsetOf(int32_t ANumber, bool AFollowStream) const {
+  if (auto it = FXReferences.find(ANumber); it != FXReferences.end()) return it->second;
+  TkwPDFBase* entry = nullptr;
+  if (auto it = FOriginal.find(ANumber); it != FOriginal.end()) entry = it->second.get();
+  if (!entry) entry = FReferences.Get(ANumber);
+  if (!entry) return -1;
+  if (entry->ObjectType() == TkwPDFBaseType::otStreamElement)
+    return AFollowStream ? FileOffsetOf(entry->Number(), false) : -1;
+  auto* ref = kwAsReference(entry);
+  return ref && ref->IsSlot() && !ref->IsFree() ? ref->Offset() : -1;
+}
+
+std::vector<int32_t> TkwPDFDocumentRepository::FindPageObjects(size_t AMaxCount) {
+  std::lock_guard lock(FLock);
+  struct TPlace {
+    int64_t Offset;
+    int32_t Index, Number;
+  };
+  std::vector<TPlace> places;
+  for (int32_t number : FReferences.Keys()) {
+    TkwPDFBase* entry = FOriginal.count(number) ? FOriginal[number].get() : FReferences.Get(number);
+    int32_t index = entry && entry->ObjectType() == TkwPDFBaseType::otStreamElement
+                        ? static_cast<TkwPDFStreamElement*>(entry)->Index()
+                        : 0;
+    int64_t offset = FileOffsetOf(number, true);
+    places.push_back({offset < 0 ? INT64_MAX : offset, index, number});
+  }
+  std::sort(places.begin(), places.end(), [](const TPlace& A, const TPlace& B) {
+    return std::tie(A.Offset, A.Index, A.Number) < std::tie(B.Offset, B.Index, B.Number);
+  });
+  std::vector<int32_t> pages;
+  for (const TPlace& place : places) {
+    if (pages.size() >= AMaxCount) break;
+    try {
+      auto* dict = kwAsDictionary(GetObject(place.Number));
+      if (dict && dict->GetName("Type") == "Page") pages.push_back(place.Number);
+    } catch (const EkwPDFError&) {
+      // An object that cannot be read is no page.
+    }
+  }
+  return pages;
 }
 
 TkwPDFBase* TkwPDFDocumentRepository::LoadObject(int32_t ANumber, TkwPDFBase* AEntry) {

@@ -65,6 +65,11 @@ public:
   int32_t AddSlot(TkwPDFBase* AObject);
   void AddStreamElement(int32_t ANumber, TkwPDFBase* AObject) { Add(ANumber, AObject, false); }
   void RemoveCorruptedObjects() override;
+  // The objects that are page dictionaries ("Type" "Page"), in the order they
+  // stand in the file (an object kept in an object stream at that stream's
+  // place), at most AMaxCount of them. For a page tree that yields nothing:
+  // every object is loaded, so the work is bounded by the file's size.
+  std::vector<int32_t> FindPageObjects(size_t AMaxCount);
   // Registers an offset found by searching the file.
   void AddFoundOffset(int32_t ANumber, int64_t AOffset) { FXReferences[ANumber] = AOffset; }
 
@@ -124,6 +129,9 @@ private:
   void SetupEncryption(int AAttemptsLimit, const TkwPDFPasswordCallback& AOnGetPassword);
   void CheckCatalog();
   TkwPDFBase* LoadObject(int32_t ANumber, TkwPDFBase* AEntry);
+  // The file offset of an object's header (for an object stream's element,
+  // its stream's), or -1 when unknown.
+  int64_t FileOffsetOf(int32_t ANumber, bool AFollowStream) const;
   // Parses an object's body; AOffset is where its header starts in the file
   // (-1 when unknown), so that an error carries the file offset of the fault.
   // ALengthRecovered: a stream's Length was wrong; ARepairs: damaged tokens

@@ -170,8 +170,9 @@ TkwPDFPage::TkwPDFPage(TkwPDFObject* AParent, const TkwPDFRectangle& AMediaBox, 
 TkwPDFPage::~TkwPDFPage() = default;
 
 void TkwPDFPage::DoRead(TkwPDFDictionary* D) {
+  // The page tree decides what is read as a page (a kid whose type is missing
+  // or damaged is one too).
   ReadAttributes(D);
-  if (D->GetName("Type") != "Page") throw EkwPDFAbortException();
   FLastModified = D->GetDate("LastModified");
   FDisplayDuration = D->GetDouble("Dur", -1);
   FStructParents = D->GetInteger("StructParents", kwInvalidValue);

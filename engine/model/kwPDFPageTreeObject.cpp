@@ -119,11 +119,14 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
   TkwPDFDocumentRepository* repository = GetRepository();
   std::string type = D->GetName("Type");
   TkwPDFArray* kids = D->GetArray("Kids");
-  if ((!type.empty() && type != "Pages") || !kids) {
+  if (type == "Page" || !kids) {
     // A root that is really a page still yields that page.
     if (type == "Page") Root()->CreatePage(this, D, D->Number());
     return;
   }
+  // A node is what lists kids, whatever its (damaged) type says.
+  if (!type.empty() && type != "Pages")
+    Root()->AddWarning("Page tree node of type " + type + "; read as a node", D->Number());
   TkwPDFPageList* root = Root();
   for (const TkwPDFBaseRef& kid : kids->Elements()) {
     auto* ref = kwAsReference(kid.get());
@@ -136,7 +139,10 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
       TkwPDFDictionary* dict = kwAsDictionary(repository->GetObject(number));
       if (!dict) return true;
       if (!root->Visit()) return false;
-      if (dict->GetName("Type") == "Pages") {
+      const std::string kidType = dict->GetName("Type");
+      // A kid without a type (or with a damaged one) that lists kids of its
+      // own is a node; any other dictionary is read as a page.
+      if (kidType == "Pages" || (kidType != "Page" && dict->GetArray("Kids"))) {
         if (ADepth >= TkwPDFPageList::kMaxDepth) return true;
         TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
         node->SetNumber(number);
@@ -145,6 +151,10 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
         node->ReadNode(dict, APath, ADepth + 1);
         AddChild(node.get());
       } else {
+        if (kidType != "Page")
+          root->AddWarning(kidType.empty() ? std::string("Page tree kid without a type; read as a page")
+                                           : "Page tree kid of type " + kidType + "; read as a page",
+                           number);
         root->AppendPage(this, dict, number);
       }
       return true;
@@ -292,7 +302,14 @@ bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
     FWalkStack.clear();
     return false;
   }
-  if (dict->GetName("Type") != "Pages") {
+  const std::string kidType = dict->GetName("Type");
+  // A kid without a type (or with a damaged one) that lists kids of its own
+  // is a node; any other dictionary is read as a page.
+  if (kidType != "Pages" && (kidType == "Page" || !dict->GetArray("Kids"))) {
+    if (kidType != "Page")
+      AddWarning(kidType.empty() ? std::string("Page tree kid without a type; read as a page")
+                                 : "Page tree kid of type " + kidType + "; read as a page",
+                 number);
     AppendPage(frame.Node, dict, number);
     return true;
   }
@@ -316,6 +333,9 @@ void TkwPDFPageList::EndWalk() {
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",
                FRoot->Number());
+  // Pages may have been handed out while the walk went on: only a tree that
+  // yielded none gives way to the file's page objects here.
+  if (FItems.empty()) ReadFoundPages();
   FRoot.reset();
   FWalked.store(true, std::memory_order_release);
 }
@@ -332,10 +352,24 @@ void TkwPDFPageList::Walk() {
     FRoot.reset();
     FWalked.store(true, std::memory_order_release);
   });
-  if (!FRoot) return;
+  int32_t declared = 0;
+  if (FRoot) {
+    ReadTree();
+    declared = FRoot->GetInteger("Count", 0);
+  }
+  // A tree that yields no page, or fewer than its root's Count, is damaged:
+  // the file's page objects replace it when there are more of them.
+  if (FItems.empty() || (declared > 0 && static_cast<size_t>(declared) > FItems.size())) ReadFoundPages();
+}
+
+void TkwPDFPageList::ReadTree() {
   std::unordered_set<int32_t> path;
   if (TkwPDFUtils::IsIntegerValid(FRoot->Number())) path.insert(FRoot->Number());
-  if (FLazyWalk) {
+  // A walk after open, or over a structure that was already rebuilt by a
+  // scan, keeps what it read; the first walk at open lets a damaged tree fail
+  // the open, so that the file is scanned and read again.
+  TkwPDFDocumentRepository* repository = GetRepository();
+  if (FLazyWalk || (repository && repository->IsRecovered())) {
     try {
       ReadNode(FRoot.get(), path, 0);
     } catch (const EkwPDFError& e) {
@@ -348,6 +382,28 @@ void TkwPDFPageList::Walk() {
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",
                FRoot->Number());
+}
+
+void TkwPDFPageList::ReadFoundPages() {
+  TkwPDFDocumentRepository* repository = GetRepository();
+  if (!repository) return;
+  std::vector<int32_t> found = repository->FindPageObjects(static_cast<size_t>(kMaxVisits));
+  const size_t fromTree = FItems.size();
+  if (found.size() <= fromTree) return;
+  FItems.clear();
+  FDictionary.clear();
+  FChildren.clear();
+  for (int32_t number : found) {
+    try {
+      if (auto* dict = kwAsDictionary(repository->GetObject(number))) AppendPage(this, dict, number);
+    } catch (const EkwPDFError& e) {
+      repository->Warnings().Add("Page object unreadable; skipped", e);
+    }
+  }
+  AddWarning((fromTree == 0 ? std::string("The page tree yields no page")
+                             : "The page tree yields only " + std::to_string(fromTree) + " of the pages its Count says") +
+                 "; the " + std::to_string(FItems.size()) + " page objects found in the file are shown in file order",
+             FRoot ? FRoot->Number() : kwInvalidValue);
 }
 
 void TkwPDFPageList::AddWarning(const std::string& AMessage, int32_t ANumber) {

@@ -119,6 +119,12 @@ public:
   // Handed to every page: fired when a page releases its cached data.
   std::function<void(TkwPDFPage*)> OnPagePack;
 
+  // For a catalog without a page tree: the file's page objects in file order.
+  void ReadWithoutTree() {
+    Clear();
+    Walk();
+  }
+
   // Appends a page made from ADictionary under ANode (pages copied in).
   void CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber);
 
@@ -159,6 +165,10 @@ private:
   std::vector<TWalkFrame> FWalkStack;
   std::unordered_set<int32_t> FWalkPath;
   bool FStepWalkBegun = false;
+  void ReadTree();
+  // The pages of a file whose page tree yields none: its page objects in
+  // file order (with a warning).
+  void ReadFoundPages();
   void AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber);
   void AddWarning(const std::string& AMessage, int32_t ANumber);
 

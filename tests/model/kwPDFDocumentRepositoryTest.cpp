@@ -179,6 +179,28 @@ TEST(DocumentRepository, RecoveryScanWhenStructureIsGone) {
   std::string twice = BuildPDF(std::string(kMinimal) + "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 2 >> endobj\n",
                                {.AppendXRef = false});
   EXPECT_EQ(PageCount(*Open(twice)), 2);
+
+  // A table cut short, with the objects written over its end: the scan skips
+  // the table's lines only, and the objects behind it are found.
+  std::string header = "%PDF-1.4\nxref\n0 5\n0000000000 65535 f \n0000000017 00000 n \n";
+  std::string cut = header + BuildPDF(kMinimal, {.AppendXRef = false}).substr(9) +
+                    "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  auto c = Open(cut);
+  EXPECT_TRUE(c->IsRecovered());
+  EXPECT_EQ(PageCount(*c), 1);
+
+  // Neither table nor trailer, and the catalog's type is damaged: the object
+  // that names a page tree stands in.
+  std::string damaged = kMinimal;
+  damaged.replace(damaged.find("/Type /Catalog"), 14, "/Tpe /Catalog");
+  auto d = Open(BuildPDF(damaged, {.AppendXRef = false}));
+  EXPECT_EQ(d->RootNumber(), 1);
+  EXPECT_EQ(PageCount(*d), 1);
+
+  // A trailer whose root is no catalog: the last catalog in the file stands in.
+  std::string wrong = BuildPDF(kMinimal, {.TrailerEntries = "/Root 4 0 R"});
+  auto w = Open(wrong);
+  EXPECT_EQ(w->RootNumber(), 1);
 }
 
 TEST(DocumentRepository, HostileInputEndsInTheFormatError) {

@@ -68,8 +68,62 @@ TEST(PageTree, MalformedTreesLoadWhatIsThere) {
   EXPECT_TRUE(boxless->PageInfo(0)->Bounds().IsNull());
   EXPECT_EQ(boxless->PageInfo(0)->Size().X, 0);
 
-  // A page without "Type" cannot be read: the document does not open.
-  EXPECT_THROW(Load(Tree("", "3 0 R") + "3 0 obj << /MediaBox [0 0 1 1] >> endobj\n"), EkwPDFException);
+}
+
+// Has a warning whose message contains AText.
+bool Warned(const TkwPDFDocument& ADocument, const std::string& AText) {
+  for (const TkwPDFWarning& w : ADocument.Warnings().Items())
+    if (w.Message.find(AText) != std::string::npos) return true;
+  return false;
+}
+
+TEST(PageTree, KidsWithoutTheirTypeAreReadAsOtherReadersReadThem) {
+  // Kid 3 has no type, kid 4 a damaged one, kid 5 no type but kids of its
+  // own (a node), and kid 8 is missing: four pages, each with its own box.
+  auto doc = Load(Tree("", "3 0 R 4 0 R 5 0 R 8 0 R") +
+                  "3 0 obj << /MediaBox [0 0 30 30] >> endobj\n"
+                  "4 0 obj << /Type /Pag /MediaBox [0 0 40 40] >> endobj\n"
+                  "5 0 obj << /Kids [6 0 R 7 0 R] /MediaBox [0 0 50 50] >> endobj\n"
+                  "6 0 obj << /Type /Page >> endobj\n7 0 obj << /Type /Page /MediaBox [0 0 70 70] >> endobj\n");
+  ASSERT_EQ(doc->PageCount(), 4);
+  std::vector<float> widths;
+  for (int i = 0; i < doc->PageCount(); ++i) widths.push_back(doc->PageInfo(i)->Size().X);
+  EXPECT_EQ(widths, (std::vector<float>{30, 40, 50, 70}));
+  EXPECT_TRUE(Warned(*doc, "Page tree kid without a type; read as a page"));
+  EXPECT_TRUE(Warned(*doc, "Page tree kid of type Pag; read as a page"));
+}
+
+TEST(PageTree, ATreeThatYieldsNoPageGivesWayToThePageObjectsInFileOrder) {
+  // Page objects 9 and 4 stand in the file in that order; 7 is a node, not a page.
+  const std::string pages = "9 0 obj << /Type /Page /MediaBox [0 0 90 90] >> endobj\n"
+                            "7 0 obj << /Type /Pages /Kids [] >> endobj\n"
+                            "4 0 obj << /Type /Page /MediaBox [0 0 40 40] >> endobj\n";
+  auto widths = [](const TkwPDFDocument& ADocument) {
+    std::vector<float> w;
+    for (int i = 0; i < ADocument.PageCount(); ++i) w.push_back(ADocument.PageInfo(i)->Size().X);
+    return w;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    kwtest::TPDFOptions Options;
+  } cases[] = {
+      // The root's kids are all missing (its Count still claims two).
+      {"kids missing", Tree("/Count 2", "20 0 R 21 0 R") + pages, {}},
+      // The catalog's Pages leads to something that is no node.
+      {"pages not a node", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Font >> endobj\n" + pages, {}},
+      // No cross-reference data and a catalog without Pages: the scan finds the pages.
+      {"no Pages, scanned", "1 0 obj << /Type /Catalog >> endobj\n" + pages, {.AppendXRef = false}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Load(c.Body, c.Options);
+    EXPECT_EQ(widths(*doc), (std::vector<float>{90, 40}));
+    EXPECT_TRUE(Warned(*doc, "page objects found in the file are shown in file order"));
+  }
+  // A catalog without Pages in an intact file, and no page object anywhere:
+  // nothing to show, the file does not open.
+  EXPECT_THROW(Load("1 0 obj << /Type /Catalog >> endobj\n"), EkwPDFException);
 }
 
 TEST(PageTree, DeepAndCyclicTreesAreBounded) {
@@ -79,7 +133,10 @@ TEST(PageTree, DeepAndCyclicTreesAreBounded) {
     body += std::to_string(i + 2) + " 0 obj << /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] >> endobj\n";
   body += std::to_string(depth + 2) + " 0 obj << /Type /Page /MediaBox [0 0 1 1] >> endobj\n";
   auto doc = Load(body);
-  EXPECT_EQ(doc->PageCount(), 0);  // deeper than the tree is read
+  // Deeper than the tree is read: the walk stops there, and the page is
+  // found among the file's page objects instead.
+  EXPECT_EQ(doc->PageCount(), 1);
+  EXPECT_EQ(doc->Catalog().Pages().FindByNumber(depth + 2), doc->PageInfo(0));
 }
 
 TEST(PageTree, PagesAndNodesListedTwiceAreReadEachTime) {
@@ -214,16 +271,16 @@ TEST(PageTree, ThePlausibleCountStandsUntilAPageIsAskedFor) {
     EXPECT_EQ(doc->Catalog().Pages().FindByNumber(6), doc->PageInfo(2));
   }
 
-  // A page that cannot be read after open is skipped with a warning.
+  // A kid without a type met by the walk after open is a page too, with a warning.
   auto doc = Load(Tree("/Count 2", "3 0 R 4 0 R") +
                   "3 0 obj << /MediaBox [0 0 1 1] >> endobj\n4 0 obj << /Type /Page >> endobj\n");
   EXPECT_EQ(doc->PageCount(), 2);
-  EXPECT_EQ(doc->PageInfo(0)->Number(), 4);
-  EXPECT_EQ(doc->PageCount(), 1);
-  bool skipped = false;
+  EXPECT_EQ(doc->PageInfo(0)->Number(), 3);
+  EXPECT_EQ(doc->PageCount(), 2);
+  bool warned = false;
   for (const TkwPDFWarning& w : doc->Warnings().Items())
-    skipped = skipped || (w.Message.find("skipped") != std::string::npos && w.ObjectNumber == 3);
-  EXPECT_TRUE(skipped);
+    warned = warned || (w.Message.find("read as a page") != std::string::npos && w.ObjectNumber == 3);
+  EXPECT_TRUE(warned);
 }
 
 TEST(PageTree, ThreadsAskingForPagesAtOnceWalkTheTreeOnce) {
