@@ -37,6 +37,9 @@ public:
   explicit TkwPDFDocumentRepository(TkwBytes AFileData);
   explicit TkwPDFDocumentRepository(TkwPDFFileBytes AFileData);
   ~TkwPDFDocumentRepository() override;
+  // The pages of a mapped file read so far stop counting in memory (see
+  // TkwPDFFileBytes::DropReadPages); for after a pass over much of the file.
+  void DropReadFilePages() const { FFile.DropReadPages(); }
 
   // Reads the file's structure and the password: the header, the trailer
   // chain (or the recovery scan when that fails), the encryption and the

@@ -344,6 +344,9 @@ void TkwPDFPageList::Walk() {
   } else {
     ReadNode(FRoot.get(), path, 0);
   }
+  // The walk read page objects from all over the file; the pages it mapped
+  // in are not needed for drawing one page.
+  if (TkwPDFDocumentRepository* repository = GetRepository()) repository->DropReadFilePages();
   if (FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",
