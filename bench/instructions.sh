@@ -25,7 +25,7 @@ docs=${DOCS:-"R-fullrefman freeculture pgfmanual cnbook-chinese lilypond-notatio
 count() {
   nice -n 19 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.%p" "$@" >/dev/null 2>"$tmp/log" || true
   local n
-  n=$(grep -h '^summary:' "$tmp"/cg.* | awk '{s += $2} END {print s + 0}')
+  n=$(grep -h '^summary:' "$tmp"/cg.* | awk '{s += $2} END {printf "%.0f\n", s}')
   rm -f "$tmp"/cg.* "$tmp"/o-* "$tmp"/p-* "$tmp"/m-*
   echo "$n"
 }
@@ -38,7 +38,7 @@ for d in $docs; do
   m=$(count mutool draw -q -r 150 -o "$tmp/m-%d.ppm" "$f" "$PAGES")
   echo "$d $o $p $m" >> "$tmp/table"
   awk -v d="$d" -v o="$o" -v p="$p" -v m="$m" \
-    'BEGIN {printf "%-20s %14d %14d %14d %8.2f %8.2f\n", d, o, p, m, o / p, o / m}'
+    'BEGIN {printf "%-20s %14.0f %14.0f %14.0f %8.2f %8.2f\n", d, o, p, m, o / p, o / m}'
 done
 awk '{lp += log($2 / $3); lm += log($2 / $4); n++}
      END {printf "geometric mean of ours/pdftoppm: %.2f   ours/mutool: %.2f\n", exp(lp / n), exp(lm / n)}' "$tmp/table"
