@@ -312,6 +312,8 @@ bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
 void TkwPDFPageList::EndWalk() {
   FWalkStack.clear();
   FWalkPath.clear();
+  // As after a whole walk: the mapped pages it read go.
+  if (TkwPDFDocumentRepository* repository = GetRepository()) repository->DropReadFilePages();
   if (FRoot && FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",
