@@ -124,6 +124,12 @@ void TkwPDFFileBytes::Release() {
   FMapped = false;
 }
 
+void TkwPDFFileBytes::DropReadPages() const {
+  // A private read-only mapping that we never write: dropped pages come back
+  // from the file, pages of zeros put over a lost end come back as zeros.
+  if (FMapped && FSize > 0) madvise(const_cast<uint8_t*>(FData), FSize, MADV_DONTNEED);
+}
+
 TkwPDFFileBytes TkwPDFFileBytes::Map(const std::string& APath) {
   TkwPDFFileBytes bytes;
   if (!InstallHandler()) return bytes;

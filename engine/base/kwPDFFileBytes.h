@@ -38,6 +38,10 @@ public:
   const uint8_t* end() const { return FData + FSize; }
   uint8_t operator[](size_t AIndex) const { return FData[AIndex]; }
   bool IsMapped() const { return FMapped; }
+  // A mapped file only: lets go of the pages read so far, so that they no
+  // longer count in the process's memory; the bytes stay readable (read
+  // again from the system's file cache when next used).
+  void DropReadPages() const;
 
 private:
   void Release();

@@ -31,6 +31,11 @@ TkwPDFBase* TkwPDFReaderObjectStream::Element(size_t AIndex, TkwPDFCustomReposit
   if (AIndex >= FEntries.size()) return nullptr;
   if (!FParsed[AIndex]) {
     FParsed[AIndex] = true;
+    --FUnparsed;
+    if (FDataReleased) {
+      FData = FStream->UncompressData(true);
+      FDataReleased = false;
+    }
     int64_t at = FEntries[AIndex].Offset;
     if (at >= 0 && at < static_cast<int64_t>(FData.size())) {
       try {
@@ -45,7 +50,14 @@ TkwPDFBase* TkwPDFReaderObjectStream::Element(size_t AIndex, TkwPDFCustomReposit
       }
     }
   }
+  if (FUnparsed == 0) ReleaseData();
   return FObjects[AIndex].get();
+}
+
+void TkwPDFReaderObjectStream::ReleaseData() {
+  if (FData.empty()) return;
+  TkwBytes().swap(FData);
+  FDataReleased = FUnparsed > 0;
 }
 
 }  // namespace kw

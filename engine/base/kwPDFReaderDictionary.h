@@ -24,7 +24,10 @@ private:
 };
 
 // An object stream: its decoded data and the table of its elements, each
-// element parsed on first use.
+// element parsed on first use. The decoded data may be let go while
+// elements are still unread (the repository keeps only a few streams'
+// data); it is decoded again for the next unread element. Once every
+// element is read the data goes for good.
 class TkwPDFReaderObjectStream : public TkwPDFBase {
 public:
   struct TEntry {
@@ -33,7 +36,7 @@ public:
   };
   TkwPDFReaderObjectStream(TkwPDFStream* AStream, TkwBytes AData, std::vector<TEntry> AEntries)
       : TkwPDFBase(AStream->Number(), AStream->Generation()), FStream(AStream), FData(std::move(AData)),
-        FEntries(std::move(AEntries)), FObjects(FEntries.size()), FParsed(FEntries.size(), false) {}
+        FEntries(std::move(AEntries)), FObjects(FEntries.size()), FParsed(FEntries.size(), false), FUnparsed(FEntries.size()) {}
   TkwPDFBaseType GetObjectType() const override { return TkwPDFBaseType::otObjectStream; }
   size_t Count() const { return FEntries.size(); }
   // The element at AIndex (nullptr when it cannot be read); the caller holds
@@ -41,6 +44,10 @@ public:
   TkwPDFBase* Element(size_t AIndex, TkwPDFCustomRepository* ARepository);
   // The stream the elements were read from.
   TkwPDFStream* Stream() const { return FStream.get(); }
+  // The bytes of decoded data held now.
+  size_t DataSize() const { return FData.size(); }
+  // Lets the decoded data go; the caller holds the repository's lock.
+  void ReleaseData();
 
 private:
   TkwPDFRef<TkwPDFStream> FStream;
@@ -48,6 +55,8 @@ private:
   std::vector<TEntry> FEntries;
   std::vector<TkwPDFBaseRef> FObjects;
   std::vector<bool> FParsed;
+  size_t FUnparsed = 0;
+  bool FDataReleased = false;
 };
 
 }  // namespace kw

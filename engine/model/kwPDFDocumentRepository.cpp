@@ -454,6 +454,7 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AEl
   int32_t streamNumber = AElement->Number();
   TkwPDFBase* container = FReferences.Get(streamNumber);
   if (!container) return nullptr;
+  bool fresh = false;
   if (container->ObjectType() != TkwPDFBaseType::otObjectStream) {
     if (FLoading.count(streamNumber)) return nullptr;
     TkwPDFBase* loaded = GetObject(streamNumber);
@@ -462,11 +463,36 @@ TkwPDFBase* TkwPDFDocumentRepository::LoadStreamElement(TkwPDFStreamElement* AEl
     TkwPDFBaseRef decoded = DecodeObjectStream(stream);
     FReferences.Set(streamNumber, decoded.get());
     container = decoded.get();
+    fresh = true;
   }
   auto* objects = static_cast<TkwPDFReaderObjectStream*>(container);
   int32_t index = AElement->Index();
   if (index < 0) return nullptr;
-  return objects->Element(static_cast<size_t>(index), this);
+  size_t before = fresh ? 0 : objects->DataSize();
+  TkwPDFBaseRef keep(objects);
+  TkwPDFBase* element = objects->Element(static_cast<size_t>(index), this);
+  KeepDecoded(objects, before);
+  return element;
+}
+
+void TkwPDFDocumentRepository::KeepDecoded(TkwPDFReaderObjectStream* AStream, size_t ASizeBefore) {
+  size_t now = AStream->DataSize();
+  if (now == ASizeBefore) return;
+  if (ASizeBefore > 0) {
+    // Read to the end: its data went (or a stream's data came back).
+    FDecodedBytes -= std::min(FDecodedBytes, ASizeBefore);
+    std::erase_if(FDecodedStreams, [&](const auto& s) { return s.get() == AStream; });
+  }
+  if (now > 0) {
+    FDecodedStreams.emplace_back(AStream);
+    FDecodedBytes += now;
+  }
+  while (FDecodedBytes > kMaxDecodedStreamBytes && FDecodedStreams.size() > 1) {
+    TkwPDFRef<TkwPDFReaderObjectStream> oldest = std::move(FDecodedStreams.front());
+    FDecodedStreams.pop_front();
+    FDecodedBytes -= std::min(FDecodedBytes, oldest->DataSize());
+    oldest->ReleaseData();
+  }
 }
 
 TkwPDFBaseRef TkwPDFDocumentRepository::DecodeObjectStream(TkwPDFStream* AStream) {

@@ -2,6 +2,7 @@
 // The store of a document's objects by number: each object is loaded on
 // first use from its offset, from an object stream or by searching the file.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ public:
   explicit TkwPDFDocumentRepository(TkwBytes AFileData);
   explicit TkwPDFDocumentRepository(TkwPDFFileBytes AFileData);
   ~TkwPDFDocumentRepository() override;
+  // The pages of a mapped file read so far stop counting in memory (see
+  // TkwPDFFileBytes::DropReadPages); for after a pass over much of the file.
+  void DropReadFilePages() const { FFile.DropReadPages(); }
 
   // Reads the file's structure and the password: the header, the trailer
   // chain (or the recovery scan when that fails), the encryption and the
@@ -147,6 +151,13 @@ private:
   // The repository lock: loading objects and making model objects over them.
   mutable std::recursive_mutex FLock;
   std::unordered_set<int32_t> FLoading;
+  // Object streams holding decoded data, oldest first: only the newest few
+  // keep it, so that walking the pages of a large file does not hold every
+  // object stream it passed through.
+  std::deque<TkwPDFRef<TkwPDFReaderObjectStream>> FDecodedStreams;
+  size_t FDecodedBytes = 0;
+  static constexpr size_t kMaxDecodedStreamBytes = size_t(1) << 20;
+  void KeepDecoded(TkwPDFReaderObjectStream* AStream, size_t ASizeBefore);
   std::unordered_map<int32_t, int64_t> FXReferences;
   // The cross-reference entry of every object that has been loaded.
   std::unordered_map<int32_t, TkwPDFBaseRef> FOriginal;

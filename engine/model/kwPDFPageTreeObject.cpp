@@ -329,6 +329,8 @@ bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
 void TkwPDFPageList::EndWalk() {
   FWalkStack.clear();
   FWalkPath.clear();
+  // As after a whole walk: the mapped pages it read go.
+  if (TkwPDFDocumentRepository* repository = GetRepository()) repository->DropReadFilePages();
   if (FRoot && FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",
@@ -378,6 +380,9 @@ void TkwPDFPageList::ReadTree() {
   } else {
     ReadNode(FRoot.get(), path, 0);
   }
+  // The walk read page objects from all over the file; the pages it mapped
+  // in are not needed for drawing one page.
+  if (TkwPDFDocumentRepository* repository = GetRepository()) repository->DropReadFilePages();
   if (FDeclaredCount >= 0 && static_cast<size_t>(FDeclaredCount) != FItems.size())
     AddWarning("The page tree's Count says " + std::to_string(FDeclaredCount) + " pages; " +
                    std::to_string(FItems.size()) + " were found",

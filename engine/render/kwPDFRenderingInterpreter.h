@@ -96,8 +96,17 @@ protected:
   bool PatternBrush(bool AStroking, const platform::RectF& ABounds, platform::Brush& ABrush);
   // A tiling pattern's cell rendered at the resolution APatternToDevice gives
   // it (bounded), as a tiled brush placed by that matrix; uncoloured cells in AColor.
+  // When the step is too large for a tile bitmap, or the tile larger than
+  // ABounds, the cells meeting ABounds are drawn into a bitmap of the area.
   bool CreateTilingBitmap(TkwPDFTilingPattern& APattern, const platform::Matrix& APatternToDevice,
-                          const TkwPDFColor& AColor, double AAlpha, platform::Brush& ABrush);
+                          const platform::RectF& ABounds, const TkwPDFColor& AColor, double AAlpha,
+                          platform::Brush& ABrush);
+  // Draws the pattern's cell moved by (i·XStep, j·YStep) for each of ACells onto
+  // ABitmap, pattern space mapped onto its pixels by APatternToPixels; false when canceled.
+  bool RenderTilingCells(TkwPDFTilingPattern& APattern, platform::Bitmap& ABitmap,
+                         const platform::Matrix& APatternToPixels, const std::vector<std::pair<int, int>>& ACells);
+  // Paints the coverage of an uncoloured cell bitmap in AColor.
+  static void ColorizeTilingCells(platform::Bitmap& ABitmap, platform::Argb AColor);
   // Fills a path in page-device pixels with the fill pattern.
   void FillWithPattern(const platform::Path& APath, const platform::RectF& ABounds);
   // Paints the fill pattern through a stencil placed on ADestination (its top-left,

@@ -93,11 +93,56 @@ bool TkwPDFRenderingInterpreter::PatternBrush(bool AStroking, const RectF& ABoun
   if (std::find(FPatterns.begin(), FPatterns.end(), tiling) != FPatterns.end() ||
       FOffscreenDepth >= kMaxOffscreenDepth)
     return false;  // a cell that paints with its own pattern
-  return CreateTilingBitmap(*tiling, toDevice, color, alpha, ABrush);
+  return CreateTilingBitmap(*tiling, toDevice, ABounds, color, alpha, ABrush);
+}
+
+bool TkwPDFRenderingInterpreter::RenderTilingCells(TkwPDFTilingPattern& APattern, platform::Bitmap& ABitmap,
+                                                   const Matrix& APatternToPixels,
+                                                   const std::vector<std::pair<int, int>>& ACells) {
+  platform::Graphics graphics(ABitmap);
+  InitializeGraphics(graphics);
+  TkwPDFRenderingInterpreter nested;
+  nested.FParameters = FParameters;
+  nested.FAngle = FAngle;
+  nested.FActualSize = {float(ABitmap.Width()), float(ABitmap.Height())};
+  nested.FBoundsOffset = FBoundsOffset;
+  nested.FPageClippingRect = {0, 0, float(ABitmap.Width()), float(ABitmap.Height())};
+  nested.FOffscreenDepth = FOffscreenDepth + 1;
+  nested.FGraphics = &graphics;
+  nested.FPatterns = FPatterns;
+  nested.FPatterns.push_back(&APattern);
+  TkwScopeGuard detach([&] {
+    nested.FParameters = nullptr;
+    nested.FGraphics = nullptr;
+  });
+  nested.UpdateClip();
+  // The nested device mapping is undone, as the interpreter applies it after the CTM.
+  Matrix fromDevice = TkwPDFGraphicsPathBuilder::ToMatrix(nested.DeviceTransformMatrix()).Inverted();
+  for (const auto& [i, j] : ACells) {
+    if (IsCanceled()) return false;
+    nested.FGraphicsState->FTransformMatrix =
+        ToPDF(Matrix::Translation(i * APattern.XStep(), j * APattern.YStep()) * APatternToPixels * fromDevice);
+    nested.DrawForm(APattern.Cell());
+  }
+  for (const std::string& warning : nested.FWarnings) AddWarning(warning);
+  return true;
+}
+
+void TkwPDFRenderingInterpreter::ColorizeTilingCells(platform::Bitmap& ABitmap, platform::Argb AColor) {
+  for (int y = 0; y < ABitmap.Height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(ABitmap.ScanLine(y));
+    for (int x = 0; x < ABitmap.Width(); ++x) {
+      uint32_t a = row[x] >> 24;
+      // Premultiplied: each channel scaled by the coverage.
+      auto scale = [&](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | scale(platform::RedOf(AColor)) << 16 | scale(platform::GreenOf(AColor)) << 8 |
+               scale(platform::BlueOf(AColor));
+    }
+  }
 }
 
 bool TkwPDFRenderingInterpreter::CreateTilingBitmap(TkwPDFTilingPattern& APattern, const Matrix& APatternToDevice,
-                                                    const TkwPDFColor& AColor, double AAlpha,
+                                                    const RectF& ABounds, const TkwPDFColor& AColor, double AAlpha,
                                                     platform::Brush& ABrush) {
   const TkwPDFRectangle& box = APattern.BoundingBox();
   double xStep = APattern.XStep(), yStep = APattern.YStep();
@@ -105,27 +150,69 @@ bool TkwPDFRenderingInterpreter::CreateTilingBitmap(TkwPDFTilingPattern& APatter
     AddWarning("a tiling pattern with an empty cell or a zero step paints nothing");
     return false;
   }
-  // The bitmap holds one step of the pattern at device resolution, bounded.
-  PointF ex = APatternToDevice.MapVector({xStep, 0}), ey = APatternToDevice.MapVector({0, yStep});
-  double w = std::max(1.0, std::round(std::hypot(ex.X, ex.Y))), h = std::max(1.0, std::round(std::hypot(ey.X, ey.Y)));
-  if (!std::isfinite(w) || !std::isfinite(h)) return false;
-  constexpr double kMaxSide = 16384;
-  if (w * h > double(kMaxTilePixels) || w > kMaxSide || h > kMaxSide) {
-    double f = std::min({std::sqrt(double(kMaxTilePixels) / (w * h)), kMaxSide / w, kMaxSide / h});
-    w = std::max(1.0, std::floor(w * f));
-    h = std::max(1.0, std::floor(h * f));
-  }
-  int width = int(w), height = int(h);
   double left = std::min(box.FLeft, box.FRight), bottom = std::min(box.FBottom, box.FTop);
-  // Texture pixels onto pattern space: (u, v) -> (left + u·XStep/w, bottom + v·YStep/h).
-  Matrix toPattern{xStep / w, 0, 0, yStep / h, left, bottom};
-  Matrix textureToDevice = toPattern * APatternToDevice;
+  double bw = std::fabs(double(box.Width())), bh = std::fabs(double(box.Height()));
   platform::Argb color = 0;
   if (!APattern.Colored()) {
     // An uncoloured cell is a shape in the colour given with the pattern.
     TkwPDFARGBColor c(TkwPDFColor(AColor.Components()));
     color = platform::MakeArgb(255, kwUnitToByte(c.FRed), kwUnitToByte(c.FGreen), kwUnitToByte(c.FBlue));
   }
+
+  // The bitmap holds one step of the pattern at device resolution, bounded.
+  PointF ex = APatternToDevice.MapVector({xStep, 0}), ey = APatternToDevice.MapVector({0, yStep});
+  double w = std::max(1.0, std::round(std::hypot(ex.X, ex.Y))), h = std::max(1.0, std::round(std::hypot(ey.X, ey.Y)));
+  if (!std::isfinite(w) || !std::isfinite(h)) return false;
+  constexpr double kMaxSide = 16384;
+  bool capped = w * h > double(kMaxTilePixels) || w > kMaxSide || h > kMaxSide;
+
+  // A step too large for a tile bitmap (or a tile larger than the area filled)
+  // would lose the cell's detail: the few cells that meet the area are drawn
+  // directly into a bitmap of the area instead.
+  if (std::optional<platform::Rect> rect = OffscreenRect(ABounds);
+      rect && APatternToDevice.IsInvertible() && (capped || w * h > double(rect->Width) * rect->Height)) {
+    Matrix toPattern = APatternToDevice.Inverted();
+    double px0 = INFINITY, px1 = -INFINITY, py0 = INFINITY, py1 = -INFINITY;
+    for (PointF corner : {PointF{double(rect->X), double(rect->Y)}, PointF{double(rect->X + rect->Width), double(rect->Y)},
+                          PointF{double(rect->X), double(rect->Y + rect->Height)},
+                          PointF{double(rect->X + rect->Width), double(rect->Y + rect->Height)}}) {
+      PointF p = toPattern.Map(corner);
+      px0 = std::min(px0, p.X), px1 = std::max(px1, p.X), py0 = std::min(py0, p.Y), py1 = std::max(py1, p.Y);
+    }
+    // Cell i covers [left + i·XStep, left + i·XStep + width]; the range of i meeting [A0, A1].
+    auto range = [](double A0, double A1, double AStart, double ASize, double AStep) {
+      double lo = (A0 - AStart - ASize) / AStep, hi = (A1 - AStart) / AStep;
+      if (lo > hi) std::swap(lo, hi);
+      return std::pair<double, double>{std::floor(lo), std::ceil(hi)};
+    };
+    auto [i0, i1] = range(px0, px1, left, bw, xStep);
+    auto [j0, j1] = range(py0, py1, bottom, bh, yStep);
+    constexpr double kMaxDirectCells = 256;
+    if (std::isfinite(i0) && std::isfinite(i1) && std::isfinite(j0) && std::isfinite(j1) &&
+        (i1 - i0 + 1) * (j1 - j0 + 1) <= kMaxDirectCells && std::fabs(i0) < 1e9 && std::fabs(i1) < 1e9 &&
+        std::fabs(j0) < 1e9 && std::fabs(j1) < 1e9) {
+      std::vector<std::pair<int, int>> cells;
+      for (int i = int(i0); i <= int(i1); ++i)
+        for (int j = int(j0); j <= int(j1); ++j) cells.emplace_back(i, j);
+      platform::Bitmap bitmap = platform::Bitmap::Create(rect->Width, rect->Height, platform::PixelFormat::PArgb32);
+      if (!RenderTilingCells(APattern, bitmap, APatternToDevice * Matrix::Translation(-rect->X, -rect->Y), cells))
+        return false;
+      if (!APattern.Colored()) ColorizeTilingCells(bitmap, color);
+      if (AAlpha < 1) TkwPDFImageBlender::ScaleAlpha(bitmap, std::max(0.0, AAlpha));
+      ABrush = platform::Brush::Texture(bitmap, Matrix::Translation(rect->X, rect->Y), platform::WrapMode::Tile);
+      return true;
+    }
+  }
+
+  if (capped) {
+    double f = std::min({std::sqrt(double(kMaxTilePixels) / (w * h)), kMaxSide / w, kMaxSide / h});
+    w = std::max(1.0, std::floor(w * f));
+    h = std::max(1.0, std::floor(h * f));
+  }
+  int width = int(w), height = int(h);
+  // Texture pixels onto pattern space: (u, v) -> (left + u·XStep/w, bottom + v·YStep/h).
+  Matrix toPattern{xStep / w, 0, 0, yStep / h, left, bottom};
+  Matrix textureToDevice = toPattern * APatternToDevice;
   // The cached brush stays opaque; a use with a fill alpha gets a faded copy.
   auto use = [&](const TTileCache& ATile) {
     if (AAlpha >= 1) {
@@ -142,58 +229,21 @@ bool TkwPDFRenderingInterpreter::CreateTilingBitmap(TkwPDFTilingPattern& APatter
       return true;
     }
 
-  platform::Bitmap bitmap = platform::Bitmap::Create(width, height, platform::PixelFormat::PArgb32);
-  {
-    platform::Graphics graphics(bitmap);
-    InitializeGraphics(graphics);
-    TkwPDFRenderingInterpreter nested;
-    nested.FParameters = FParameters;
-    nested.FAngle = FAngle;
-    nested.FActualSize = {float(width), float(height)};
-    nested.FBoundsOffset = FBoundsOffset;
-    nested.FPageClippingRect = {0, 0, float(width), float(height)};
-    nested.FOffscreenDepth = FOffscreenDepth + 1;
-    nested.FGraphics = &graphics;
-    nested.FPatterns = FPatterns;
-    nested.FPatterns.push_back(&APattern);
-    TkwScopeGuard detach([&] {
-      nested.FParameters = nullptr;
-      nested.FGraphics = nullptr;
-    });
-    nested.UpdateClip();
-    // User space of the cell onto the bitmap: pattern space, then texture pixels (the
-    // nested device mapping undone, as the interpreter applies it after the CTM).
-    Matrix toPixels = toPattern.Inverted();
-    Matrix fromDevice = TkwPDFGraphicsPathBuilder::ToMatrix(nested.DeviceTransformMatrix()).Inverted();
-    // Content reaching over the cell's edges shows in the neighbouring cells.
-    double bw = std::fabs(double(box.Width())), bh = std::fabs(double(box.Height()));
-    int nx = int(std::min(8.0, std::ceil(bw / std::fabs(xStep)))), ny = int(std::min(8.0, std::ceil(bh / std::fabs(yStep))));
-    double tileLeft = std::min(left, left + xStep), tileRight = std::max(left, left + xStep);
-    double tileBottom = std::min(bottom, bottom + yStep), tileTop = std::max(bottom, bottom + yStep);
-    for (int i = -nx; i <= nx; ++i)
-      for (int j = -ny; j <= ny; ++j) {
-        double dx = i * xStep, dy = j * yStep;
-        if (left + dx >= tileRight || left + bw + dx <= tileLeft || bottom + dy >= tileTop ||
-            bottom + bh + dy <= tileBottom)
-          continue;
-        if (IsCanceled()) return false;
-        nested.FGraphicsState->FTransformMatrix = ToPDF(Matrix::Translation(dx, dy) * toPixels * fromDevice);
-        nested.DrawForm(APattern.Cell());
-      }
-    for (const std::string& warning : nested.FWarnings) AddWarning(warning);
-  }
-  if (!APattern.Colored()) {
-    for (int y = 0; y < height; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
-      for (int x = 0; x < width; ++x) {
-        uint32_t a = row[x] >> 24;
-        // Premultiplied: each channel scaled by the coverage.
-        auto scale = [&](uint32_t c) { return (c * a + 127) / 255; };
-        row[x] = a << 24 | scale(platform::RedOf(color)) << 16 | scale(platform::GreenOf(color)) << 8 |
-                 scale(platform::BlueOf(color));
-      }
+  // Content reaching over the cell's edges shows in the neighbouring cells.
+  std::vector<std::pair<int, int>> cells;
+  int nx = int(std::min(8.0, std::ceil(bw / std::fabs(xStep)))), ny = int(std::min(8.0, std::ceil(bh / std::fabs(yStep))));
+  double tileLeft = std::min(left, left + xStep), tileRight = std::max(left, left + xStep);
+  double tileBottom = std::min(bottom, bottom + yStep), tileTop = std::max(bottom, bottom + yStep);
+  for (int i = -nx; i <= nx; ++i)
+    for (int j = -ny; j <= ny; ++j) {
+      double dx = i * xStep, dy = j * yStep;
+      if (left + dx >= tileRight || left + bw + dx <= tileLeft || bottom + dy >= tileTop || bottom + bh + dy <= tileBottom)
+        continue;
+      cells.emplace_back(i, j);
     }
-  }
+  platform::Bitmap bitmap = platform::Bitmap::Create(width, height, platform::PixelFormat::PArgb32);
+  if (!RenderTilingCells(APattern, bitmap, toPattern.Inverted(), cells)) return false;
+  if (!APattern.Colored()) ColorizeTilingCells(bitmap, color);
   TTileCache tile{TkwPDFObjectRef(&APattern), width, height, color, std::move(bitmap), {}};
   tile.Brush = platform::Brush::Texture(tile.Bitmap, Matrix(), platform::WrapMode::Tile);
   use(tile);

@@ -364,6 +364,44 @@ TEST(DocumentRepository, LoadDepthBoundary) {
   }
 }
 
+TEST(DocumentRepository, ObjectStreamsLetGoOfTheirDataAndDecodeAgain) {
+  // Three object streams of about 700 KB decoded each: object 10 + 2i is a
+  // long string, 11 + 2i a number, both in stream 101 + i. Only the newest
+  // streams keep their data; an element read later from an older one is
+  // decoded again and comes out whole.
+  const size_t kLong = 700000;
+  std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n";
+  for (int i = 0; i < 3; ++i) {
+    std::string first = "(" + std::string(kLong, char('a' + i)) + ")\n";
+    std::string index = std::to_string(10 + 2 * i) + " 0 " + std::to_string(11 + 2 * i) + " " +
+                        std::to_string(first.size()) + " ";
+    std::string compressed = Deflate(index + first + std::to_string(1000 + i));
+    body += std::to_string(101 + i) + " 0 obj << /Type /ObjStm /N 2 /First " + std::to_string(index.size()) +
+            " /Filter /FlateDecode /Length " + std::to_string(compressed.size()) + " >>\nstream\n" + compressed +
+            "\nendstream\nendobj\n";
+  }
+  std::string file = BuildPDF(body, {.XRef = kwtest::TXRefKind::Stream});
+  size_t entries = file.find("stream\n", file.find("/Type /XRef")) + 7;
+  for (int n = 10; n < 16; ++n)
+    file.replace(entries + static_cast<size_t>(n) * 7, 7,
+                 std::string("\2\0\0\0", 4) + char(101 + (n - 10) / 2) + std::string("\0", 1) + char(n % 2));
+  auto r = Open(file);
+  auto number = [&](int32_t N) {
+    auto* value = kwAsInteger(r->GetObject(N));
+    return value ? value->Value() : -1;
+  };
+  auto text = [&](int32_t N) {
+    auto* value = dynamic_cast<TkwPDFString*>(r->GetObject(N));
+    return value ? value->Value() : std::string();
+  };
+  EXPECT_EQ(number(11), 1000);
+  EXPECT_EQ(number(13), 1001);
+  EXPECT_EQ(number(15), 1002);
+  for (int i : {0, 1, 2, 0}) EXPECT_EQ(text(10 + 2 * i), std::string(kLong, char('a' + i))) << i;
+  EXPECT_EQ(number(11), 1000);
+}
+
 TEST(DocumentRepository, DamagedFilterDataIsAWarningWithTheStreamNumber) {
   const std::string text(2000, 'x');
   const std::string flate = Deflate(text + "0123456789");

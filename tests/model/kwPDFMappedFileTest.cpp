@@ -1,6 +1,6 @@
-// Documents read from a mapped file: the same document as from a copy, and
-// a file that shrinks on disk while it is open reads zeros instead of
-// faulting.
+// Documents read from a mapped file: the same document as from a copy (also
+// after the page walk let go of the pages it read), and a file that shrinks
+// on disk while it is open reads zeros instead of faulting.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -88,6 +88,11 @@ TEST(MappedFile, AFileThatShrinksAfterOpeningReadsZeros) {
   EXPECT_EQ(bytes[50], 'x');
   EXPECT_EQ(bytes[2 * 4096 + 5], 0);  // a lost page: zeros, no fault
   EXPECT_EQ(bytes[3 * 4096 + 9], 0);
+  // Pages let go of are read again: from the file, or as the zeros put over its lost end.
+  bytes.DropReadPages();
+  EXPECT_EQ(bytes[50], 'x');
+  EXPECT_EQ(bytes[2 * 4096 + 5], 0);
+  EXPECT_EQ(bytes[4096 + 7], 0);
   TkwPDFFileBytes moved = std::move(bytes);
   EXPECT_EQ(moved.size(), 3u * 4096 + 10);
   EXPECT_EQ(bytes.size(), 0u);

@@ -233,6 +233,17 @@ TEST(Patterns, TilingCellsInBothPaintTypes) {
       // Content that reaches over the cell's edge shows in the next cell.
       {"overlap", "/PaintType 1 /BBox [0 0 20 10] /XStep 10 /YStep 10", "1 0 0 rg 8 0 4 10 re f",
        "/Pattern cs /P0 scn", "", {{9, 5, kRed}, {11, 5, kRed}, {13, 5, kWhite}, {21, 5, kRed}, {5, 5, kWhite}}},
+      // Steps far beyond any tile bitmap: the cells that meet the page are drawn one by one.
+      {"enormous step", "/PaintType 1 /BBox [0 0 10 10] /XStep 1000000000 /YStep 1000000000", "1 0 0 rg " + cell,
+       "/Pattern cs /P0 scn", "", {{0, 0, kRed}, {4, 4, kRed}, {6, 6, kWhite}, {12, 2, kWhite}, {50, 50, kWhite}}},
+      {"one row of cells", "/PaintType 1 /BBox [0 0 10 10] /XStep 20 /YStep 1000000000", "1 0 0 rg " + cell,
+       "/Pattern cs /P0 scn", "", {{2, 2, kRed}, {22, 2, kRed}, {82, 2, kRed}, {12, 2, kWhite}, {2, 22, kWhite}}},
+      {"enormous step, shifted", "/PaintType 1 /Matrix [1 0 0 1 -15 30] /BBox [0 0 10 10] /XStep 20 /YStep 1000000000",
+       "1 0 0 rg 0 0 10 10 re f", "/Pattern cs /P0 scn", "",
+       {{7, 32, kRed}, {2, 32, kWhite}, {27, 37, kRed}, {22, 32, kWhite}, {7, 42, kWhite}, {7, 2, kWhite}}},
+      {"enormous step, uncoloured", "/PaintType 2 /BBox [0 0 10 10] /XStep 1000000000 /YStep 1000000000",
+       "1 0 0 rg " + cell, "/CS0 cs 0 0 1 /P0 scn", "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+       {{2, 2, kBlue}, {7, 7, kWhite}}},
   };
   for (const TCase& c : cases) ExpectProbes(PaintTiling(c.Keys, c.Cell, c.Color, c.Resources), c.Probes, c.Name);
 }
