@@ -14,6 +14,7 @@
 #include "app/viewer/kwPDFDocumentPageThumbnailViewer.h"
 #include "app/viewer/kwPDFViewer.h"
 #include "app/viewer/kwPDFViewerBookmarksPage.h"
+#include "engine/base/kwPDFObjects.h"
 #include "engine/model/kwPDFCatalog.h"
 
 namespace kw {
@@ -127,6 +128,16 @@ void TkwPDFViewerNavigationPane::Rebuild() {
 void TkwPDFViewerNavigationPane::DocumentChanged() {
   Rebuild();
   if (FHasActivePage) SetState(TState::wsMinimized);
+  // A document may ask to open with its bookmarks or thumbnails showing.
+  if (!FViewer->IsDocumentLoaded()) return;
+  std::string mode;
+  try {
+    if (TkwPDFDictionary* catalog = FViewer->Document()->Catalog().Dictionary()) mode = catalog->GetName("PageMode");
+  } catch (const EkwPDFError&) {
+    // a damaged entry opens the document as if it had none
+  }
+  if (mode == "UseOutlines" && IsPageVisible(TKind::npkBookmarks)) ChoosePage(TKind::npkBookmarks);
+  else if (mode == "UseThumbs" && IsPageVisible(TKind::npkThumbnails)) ChoosePage(TKind::npkThumbnails);
 }
 
 void TkwPDFViewerNavigationPane::SetState(TState AState) {

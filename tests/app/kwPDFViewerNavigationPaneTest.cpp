@@ -21,8 +21,9 @@ using TKind = TkwPDFViewerNavigationPageKind;
 using TState = TkwPDFViewerNavigationPaneState;
 
 // Four A4 pages; with AOutline the bookmarks A (closed; under it A1, closed,
-// and under that A1a) and B, leading to pages 1, 2, 3 and 4.
-std::vector<uint8_t> Document(bool AOutline) {
+// and under that A1a) and B, leading to pages 1, 2, 3 and 4; APageMode is the
+// catalog's /PageMode when given.
+std::vector<uint8_t> Document(bool AOutline, const std::string& APageMode = "") {
   std::string kids, objects;
   for (int i = 0; i < 4; ++i) {
     kids += std::to_string(100 + i) + " 0 R ";
@@ -36,7 +37,8 @@ std::vector<uint8_t> Document(bool AOutline) {
       "23 0 obj\n<< /Title (A1a) /Parent 22 0 R /Dest [102 0 R /Fit] >>\nendobj\n"
       "24 0 obj\n<< /Title (B) /Parent 20 0 R /Prev 21 0 R /Dest [103 0 R /XYZ 0 842 0] >>\nendobj\n";
   return kwtest::BuildPDFBytes(std::string("1 0 obj\n<< /Type /Catalog /Pages 2 0 R") +
-                               (AOutline ? " /Outlines 20 0 R" : "") + " >>\nendobj\n" +
+                               (AOutline ? " /Outlines 20 0 R" : "") +
+                               (APageMode.empty() ? "" : " /PageMode " + APageMode) + " >>\nendobj\n" +
                                "2 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count 4 /MediaBox [0 0 595 842] >>\nendobj\n" +
                                (AOutline ? outline : std::string()) + objects);
 }
@@ -54,8 +56,8 @@ struct TShownPane {
     Splitter.resize(1100, 700);
     Splitter.show();
   }
-  void Load(bool AOutline) {
-    Viewer->LoadFromStream(Document(AOutline));
+  void Load(bool AOutline, const std::string& APageMode = "") {
+    Viewer->LoadFromStream(Document(AOutline, APageMode));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Viewer->ArePagesComplete(); }, 10000));
   }
   void Click(TKind AKind) { QTest::mouseClick(Pane->PageButton(AKind), Qt::LeftButton); }
@@ -95,6 +97,28 @@ TEST(ViewerNavigationPane, PageButtonsFollowTheDocumentAndTheOptions) {
   s.Pane->Rebuild();
   s.Viewer->Clear();
   EXPECT_TRUE(s.Pane->VisiblePages().empty());
+}
+
+TEST(ViewerNavigationPane, TheDocumentsPageModeOpensItsPage) {
+  struct TCase {
+    bool Outline;
+    const char* Mode;
+    bool Open;
+    TKind Page;
+  };
+  for (const TCase& c : {TCase{true, "/UseOutlines", true, TKind::npkBookmarks},
+                         TCase{true, "/UseThumbs", true, TKind::npkThumbnails},
+                         TCase{false, "/UseOutlines", false, TKind::npkThumbnails},  // no bookmarks page to show
+                         TCase{true, "/UseNone", false, TKind::npkThumbnails},
+                         TCase{true, "(UseOutlines)", false, TKind::npkThumbnails}}) {  // not a name
+    SCOPED_TRACE(c.Mode);
+    TShownPane s;
+    s.Load(c.Outline, c.Mode);
+    EXPECT_EQ(s.Pane->State() != TState::wsMinimized, c.Open);
+    if (c.Open) {
+      EXPECT_EQ(s.Pane->ActivePage(), c.Page);
+    }
+  }
 }
 
 TEST(ViewerNavigationPane, ButtonsOpenMinimizeAndRestoreThePane) {
