@@ -136,8 +136,18 @@ void TkwPDFViewerNavigationPane::DocumentChanged() {
   } catch (const EkwPDFError&) {
     // a damaged entry opens the document as if it had none
   }
-  if (mode == "UseOutlines" && IsPageVisible(TKind::npkBookmarks)) ChoosePage(TKind::npkBookmarks);
-  else if (mode == "UseThumbs" && IsPageVisible(TKind::npkThumbnails)) ChoosePage(TKind::npkThumbnails);
+  TKind page;
+  if (mode == "UseOutlines") page = TKind::npkBookmarks;
+  else if (mode == "UseThumbs") page = TKind::npkThumbnails;
+  else return;
+  // Opened once the load is over, so that the viewer lays its pages out
+  // again for the width the open page leaves it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, page] {
+        if (FViewer->IsDocumentLoaded() && IsPageVisible(page)) ChoosePage(page);
+      },
+      Qt::QueuedConnection);
 }
 
 void TkwPDFViewerNavigationPane::SetState(TState AState) {

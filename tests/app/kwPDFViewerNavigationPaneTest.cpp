@@ -2,6 +2,7 @@
 // buttons and loading change them, and the bookmarks page's tools (expanding
 // the current bookmark, the options menu, hiding the pane after use).
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -114,11 +115,25 @@ TEST(ViewerNavigationPane, TheDocumentsPageModeOpensItsPage) {
     SCOPED_TRACE(c.Mode);
     TShownPane s;
     s.Load(c.Outline, c.Mode);
+    QCoreApplication::processEvents();
     EXPECT_EQ(s.Pane->State() != TState::wsMinimized, c.Open);
     if (c.Open) {
       EXPECT_EQ(s.Pane->ActivePage(), c.Page);
     }
   }
+}
+
+TEST(ViewerNavigationPane, OpeningThePageLaysThePagesOutForTheNarrowerViewer) {
+  TShownPane s;
+  s.Splitter.resize(1400, 700);
+  s.Load(true, "/UseOutlines");
+  QCoreApplication::processEvents();
+  ASSERT_NE(s.Pane->State(), TState::wsMinimized);
+  QRect page = s.Viewer->PageRectInViewport(0);
+  int view = s.Viewer->viewport()->width();
+  ASSERT_LT(page.width(), view);
+  EXPECT_NEAR(page.left(), view - page.right() - 1, 2);  // centred, nothing cut off
+  EXPECT_EQ(s.Viewer->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(ViewerNavigationPane, ButtonsOpenMinimizeAndRestoreThePane) {
