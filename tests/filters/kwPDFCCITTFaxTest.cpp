@@ -5,6 +5,7 @@
 
 #include "engine/base/kwPDFObjects.h"
 #include "engine/filters/kwPDFStreamFilter.h"
+#include "support/kwPDFTemplate.h"
 
 using namespace kw;
 
@@ -23,15 +24,7 @@ TkwBytes Bits(const std::string& ABits) {
   return out;
 }
 
-std::string Hex(const TkwBytes& AData) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : AData) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using kwtest::Hex;
 
 TkwBytes Fax(const TkwBytes& AData, int AK, int AColumns, bool ABlackIs1 = false, int ARows = 0,
              bool AByteAlign = false) {

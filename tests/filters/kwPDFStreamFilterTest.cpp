@@ -11,6 +11,7 @@
 #include "engine/base/kwPDFObjects.h"
 #include "engine/filters/kwPDFFlateLZWDecodeFilter.h"
 #include "engine/filters/kwPDFStreamFilter.h"
+#include "support/kwPDFTemplate.h"
 
 using namespace kw;
 
@@ -41,15 +42,7 @@ TkwBytes Decode(const std::vector<std::string>& AFilters, const TkwBytes& AData,
   return TkwPDFStreamFilter::DecodeStream(*d, AData, AStopAtImages, ALimit);
 }
 
-std::string Hex(const TkwBytes& AData) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : AData) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using kwtest::Hex;
 
 // A plain LZW encoder (PDF conventions: clear code first, 9 to 12 bits).
 TkwBytes LZWEncode(const TkwBytes& AData, bool AEarlyChange) {

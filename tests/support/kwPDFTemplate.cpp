@@ -96,6 +96,17 @@ std::vector<uint8_t> BuildPDFBytes(const std::string& ATemplate, const TPDFOptio
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+std::string Hex(const std::vector<uint8_t>& AData) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(AData.size() * 2);
+  for (uint8_t b : AData) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
 size_t OffsetOf(const std::string& AData, const std::string& AText) {
   size_t p = AData.find(AText);
   if (p == std::string::npos) throw std::runtime_error("text not found: " + AText);

@@ -24,6 +24,9 @@ struct TPDFOptions {
 std::string BuildPDF(const std::string& ATemplate, const TPDFOptions& AOptions = {});
 std::vector<uint8_t> BuildPDFBytes(const std::string& ATemplate, const TPDFOptions& AOptions = {});
 
+// The bytes as upper-case hexadecimal digits, two per byte.
+std::string Hex(const std::vector<uint8_t>& AData);
+
 // Offset of the first occurrence of AText in AData (throws when absent).
 size_t OffsetOf(const std::string& AData, const std::string& AText);
 

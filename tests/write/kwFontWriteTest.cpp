@@ -21,15 +21,8 @@ using namespace kw;
 
 namespace {
 
-std::string Hex(const TkwBytes& AData) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : AData) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out + ">";
-}
+// A hexadecimal string operand (its closing bracket included).
+std::string Hex(const TkwBytes& AData) { return kwtest::Hex(AData) + ">"; }
 
 std::string Str(const TkwBytes& AData) { return std::string(AData.begin(), AData.end()); }
 TkwBytes Bytes(const std::string& AText) { return TkwBytes(AText.begin(), AText.end()); }
