@@ -1,6 +1,7 @@
 #include "engine/fonts/kwPDFType1ProgramInterpreter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/base/kwPDFExceptions.h"
@@ -72,7 +73,14 @@ bool ParseNumber(const std::string& AText, TkwPSValue& AOut) {
 
 std::string TkwPSValue::Key() const {
   if (Type == TkwPSType::Name || Type == TkwPSType::String) return Text;
-  if (IsNumber()) return "#" + std::to_string(int64_t(Number));
+  if (IsNumber()) {
+    // A whole number is its own key; one beyond the 64-bit range (or with a
+    // fraction) keeps its printed form, so converting it never overflows.
+    if (std::fabs(Number) < 9.2e18 && Number == std::trunc(Number)) return "#" + std::to_string(int64_t(Number));
+    char text[40];
+    std::snprintf(text, sizeof text, "#%.17g", double(Number));
+    return text;
+  }
   return "?";
 }
 
