@@ -74,7 +74,11 @@ public:
     // Data that give no byte at all are broken, not an image of missing rows.
     FPending.resize(4096);
     FPending.resize(Inflate(FPending.data(), FPending.size()));
-    if (FPending.empty()) Fail("FlateDecode data cannot be decoded");
+    if (FPending.empty()) {
+      // The destructor does not run when the constructor throws.
+      if (FOpen) inflateEnd(&FStream);
+      Fail("FlateDecode data cannot be decoded");
+    }
   }
   ~TFlateReader() override {
     if (FOpen) inflateEnd(&FStream);
