@@ -163,18 +163,23 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadNumber() {
     return TkwPDFBaseRef(new TkwPDFInteger(static_cast<int32_t>(sign * static_cast<int32_t>(acc))));
   }
   ++FCurrentPosition;
-  float value = static_cast<float>(static_cast<int32_t>(acc));
-  float divisor = 10.0f;
-  while (U::IsDigit(Current())) {
-    value += static_cast<float>(Current() - '0') / divisor;
-    divisor *= 10.0f;
-    ++FCurrentPosition;
-  }
+  // The fraction's digits are gathered as one integer and divided once, so
+  // that 470.88 becomes the single nearest to 470.88 (adding each digit's
+  // share in single precision drifts to 470.87997).
+  uint64_t fraction = 0;
+  double scale = 1;
+  for (int kept = 0; U::IsDigit(Current()); ++FCurrentPosition)
+    if (kept < 18) {
+      fraction = fraction * 10u + static_cast<uint64_t>(Current() - '0');
+      scale *= 10;
+      ++kept;
+    }
+  const double value = static_cast<double>(static_cast<int32_t>(acc)) + static_cast<double>(fraction) / scale;
   double result;
   if (Current() == '-') {
     while (U::IsDigit(Current()) || U::IsPeriod(Current()) || Current() == '-' || Current() == '+')
       ++FCurrentPosition;
-    return TkwPDFBaseRef(new TkwPDFDouble(sign * value));
+    return TkwPDFBaseRef(new TkwPDFDouble(static_cast<float>(sign * value)));
   }
   if (Current() == 'E') {
     ++FCurrentPosition;

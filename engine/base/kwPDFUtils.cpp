@@ -1,3 +1,4 @@
+#include <charconv>
 #include "engine/base/kwPDFUtils.h"
 
 #include <cmath>
@@ -54,8 +55,20 @@ std::string TkwPDFUtils::FormatNumber(double AValue) {
     return s == "-0" ? "0" : s;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f", AValue);
-  std::string s = buf;
+  std::string s;
+  const float single = static_cast<float>(AValue);
+  if (static_cast<double>(single) == AValue && std::fabs(AValue) >= 1e-6) {
+    // Numbers read from a file are held in single precision: 470.88 is held as
+    // 470.8799743…, which six decimals would write as 470.879974. The shortest
+    // text that reads back as the same single is what the file had.
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, single, std::chars_format::fixed);
+    if (error == std::errc()) s.assign(buf, end);
+  }
+  if (s.empty()) {
+    std::snprintf(buf, sizeof buf, "%.6f", AValue);
+    s = buf;
+  }
+  if (s.find('.') == std::string::npos) return s == "-0" ? "0" : s;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   if (s == "-0" || s.empty()) s = "0";

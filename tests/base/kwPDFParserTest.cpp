@@ -34,6 +34,12 @@ TEST(ObjectParser, ReadsEachSyntaxTolerantly) {
       {"1.5E2", "150"},
       {"1.0E40", "0"},
       {"0.1234567", "0.123457"},
+      // Reals are held in single precision and written back as the file had them.
+      {"470.88", "470.88"},
+      {"595.276", "595.276"},
+      {"-841.89", "-841.89"},
+      {"0.0001", "0.0001"},
+      {"12.3456789", "12.345679"},
       {"12345678901", "-539222987"},  // wraps to 32 bits
       {"1.5-3", "1.5"},
       {"(\\053)", "(+)"},
