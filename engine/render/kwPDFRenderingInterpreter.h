@@ -38,6 +38,12 @@ public:
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
   void DrawTransparencyGroup(TkwPDFXForm* AForm) override;
+  // Colour operators inside a Type 3 glyph that declares itself with d1 are
+  // ignored: such a glyph is a shape painted in the colour of the text.
+  void SetColorSpaceForStrokingOperations(TkwPDFCustomColorSpace* ASpace) override;
+  void SetColorSpaceForNonStrokingOperations(TkwPDFCustomColorSpace* ASpace) override;
+  void SetColorForStrokingOperations(const TkwPDFColor& AColor) override;
+  void SetColorForNonStrokingOperations(const TkwPDFColor& AColor) override;
 
   // Offscreen bitmaps (groups, soft masks) are never larger than the page's
   // device size; nesting of offscreen renderings stops at this depth.
@@ -179,6 +185,7 @@ private:
   std::vector<const TkwPDFObject*> FPatterns;  // patterns whose cells are being rendered
   int FType3Depth = 0;
   std::vector<const TkwPDFType3Font*> FType3Fonts;
+  bool FUncoloredGlyph = false;  // inside a d1 glyph procedure
 };
 
 }  // namespace kw

@@ -1,8 +1,10 @@
 // Text of the rendering interpreter: glyph runs through the drawable font of
 // each font, the stroking and clipping text modes through glyph outlines,
 // and Type 3 glyph procedures.
+#include <algorithm>
 #include <cmath>
 
+#include "engine/content/kwPDFCommandText.h"
 #include "engine/fonts/kwPDFCustomFont.h"
 #include "engine/fonts/kwPDFType3Font.h"
 #include "engine/render/kwPDFGraphicsPathBuilder.h"
@@ -24,6 +26,19 @@ bool Strokes(TkwPDFTextRenderingMode M) {
   return M == T::trdStroke || M == T::trmFillAndStroke || M == T::trmStrokeAndClip || M == T::trmFillStrokeAndClip;
 }
 bool Clips(TkwPDFTextRenderingMode M) { return int(M) >= int(TkwPDFTextRenderingMode::trmFillAndClip); }
+
+// Whether a glyph procedure declares its metrics with d1 (a shape without
+// colour of its own); the declaration comes first, after at most a few
+// harmless operators that some producers put before it.
+bool IsUncoloredGlyph(const TkwPDFCommandList& ACommands) {
+  size_t n = std::min<size_t>(ACommands.Count(), 4);
+  for (size_t i = 0; i < n; ++i) {
+    const TkwPDFCustomCommand* command = ACommands.Commands()[i].get();
+    if (dynamic_cast<const TkwPDFSetCacheDeviceCommand*>(command)) return true;
+    if (dynamic_cast<const TkwPDFSetCharWidthCommand*>(command)) return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -187,14 +202,18 @@ void TkwPDFRenderingInterpreter::DrawType3String(TkwPDFType3Font& AFont, const T
         FGraphicsStateStackLock = savedLock;
         RestoreGraphicsState();
       };
+      bool savedUncolored = FUncoloredGlyph;
+      FUncoloredGlyph = savedUncolored || IsUncoloredGlyph(*it->second);
       try {
         if (glyph.Determinant() != 0) ExecuteCommand(*it->second);
       } catch (...) {
+        FUncoloredGlyph = savedUncolored;
         finish();
         --FType3Depth;
         FType3Fonts.pop_back();
         throw;
       }
+      FUncoloredGlyph = savedUncolored;
       finish();
       TextState().FTextMatrix = textMatrix;
       TextState().FTextLineMatrix = lineMatrix;
@@ -203,6 +222,22 @@ void TkwPDFRenderingInterpreter::DrawType3String(TkwPDFType3Font& AFont, const T
   }
   --FType3Depth;
   FType3Fonts.pop_back();
+}
+
+void TkwPDFRenderingInterpreter::SetColorSpaceForStrokingOperations(TkwPDFCustomColorSpace* ASpace) {
+  if (!FUncoloredGlyph) TkwPDFCustomCommandInterpreter::SetColorSpaceForStrokingOperations(ASpace);
+}
+
+void TkwPDFRenderingInterpreter::SetColorSpaceForNonStrokingOperations(TkwPDFCustomColorSpace* ASpace) {
+  if (!FUncoloredGlyph) TkwPDFCustomCommandInterpreter::SetColorSpaceForNonStrokingOperations(ASpace);
+}
+
+void TkwPDFRenderingInterpreter::SetColorForStrokingOperations(const TkwPDFColor& AColor) {
+  if (!FUncoloredGlyph) TkwPDFCustomCommandInterpreter::SetColorForStrokingOperations(AColor);
+}
+
+void TkwPDFRenderingInterpreter::SetColorForNonStrokingOperations(const TkwPDFColor& AColor) {
+  if (!FUncoloredGlyph) TkwPDFCustomCommandInterpreter::SetColorForNonStrokingOperations(AColor);
 }
 
 }  // namespace kw
