@@ -6,6 +6,7 @@
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "platform/graphics/kwGraphicsError.h"
 #include "engine/base/kwPDFUtils.h"
+#include "engine/fonts/kwPDFFontSubstitutionHelper.h"
 #include "engine/fonts/kwPDFSimpleFontDefaultWidths.h"
 #include "engine/fonts/kwPDFType0Font.h"
 #include "engine/fonts/kwPDFType1Font.h"
@@ -293,9 +294,38 @@ void TkwPDFSimpleFont::ReadWidths(TkwPDFDictionary* ADictionary) {
 }
 
 void TkwPDFSimpleFont::ReadCompleted(TkwPDFDictionary*) {
+  if (FWidths.empty() && !FFontDescriptor->HasFontProgram() && !dynamic_cast<TkwPDFType3Font*>(this))
+    UseSubstituteWidths();
   // The embedded program's own encoding, for encodings that defer to it.
   if (FEncoding && FEncoding->ShouldUseEmbeddedFontEncoding() && FFontDescriptor->HasFontProgram())
     if (auto table = kwReadFontProgramEncoding(*FFontDescriptor)) SimpleEncoding()->SetProgramEncoding(std::move(table));
+}
+
+void TkwPDFSimpleFont::UseSubstituteWidths() {
+  // A font without widths or a program of its own is drawn with an installed
+  // substitute of its kind; its codes advance by that substitute's widths
+  // (the standard font whose metrics it shares) instead of all by zero.
+  if (FFirstChar > FLastChar) return;
+  const TkwPDFCustomFontDescriptor& d = *FFontDescriptor;
+  std::string style = TkwFontFamilyInfos::NormalizeStyle(FBaseFont);
+  bool bold = d.FontWeight() >= 600 || (d.Flags() & TkwPDFCustomFontDescriptor::kForceBold) ||
+              style.find("bold") != std::string::npos || style.find("black") != std::string::npos ||
+              style.find("demi") != std::string::npos;
+  bool italic = d.ItalicAngle() != 0 || (d.Flags() & TkwPDFCustomFontDescriptor::kItalic) ||
+                style.find("italic") != std::string::npos || style.find("oblique") != std::string::npos;
+  auto table = TkwPDFSimpleFontDefaultWidths::SubstituteWidthsFor(
+      d.Flags() & TkwPDFCustomFontDescriptor::kFixedPitch, d.Flags() & TkwPDFCustomFontDescriptor::kSerif, bold, italic);
+  if (table.empty()) return;
+  for (int32_t code = FFirstChar; code <= FLastChar; ++code) {
+    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidth(table, GetGlyphName(code & 0xFF));
+    FWidths.push_back(w < 0 ? 0 : w);
+  }
+  double sum = 0;
+  size_t count = 0;
+  for (double w : FWidths)
+    if (w != 0) sum += w, ++count;
+  if (count) FAvgGlyphWidth = static_cast<int16_t>(std::round(sum / double(count)));
+  FUseDefaultWidths = true;
 }
 
 double TkwPDFSimpleFont::GetCharacterWidth(int32_t ACharCode) const {

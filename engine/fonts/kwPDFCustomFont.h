@@ -187,6 +187,7 @@ protected:
   void ReadCompleted(TkwPDFDictionary* ADictionary) override;
   void FillGlyph(TkwPDFShownGlyph& AGlyph) const override;
   virtual bool IsTrueType() const { return false; }
+  void UseSubstituteWidths();
 
   int32_t FFirstChar = 0;
   int32_t FLastChar = 255;

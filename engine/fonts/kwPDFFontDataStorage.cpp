@@ -1,6 +1,7 @@
 #include "engine/fonts/kwPDFFontDataStorage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/fonts/kwPDFType3Font.h"
 #include "platform/graphics/kwGraphicsError.h"
@@ -37,6 +38,32 @@ std::vector<uint16_t> SubstituteGlyphs(const TkwPDFCustomFont& AFont, const TkwP
   AData.Facade->UpdateCodePoints(characters, false);
   std::vector<char32_t> chars(characters.begin(), characters.end());
   return AData.PlatformFont.GlyphIndices(names, chars);
+}
+
+// For each code of a simple font drawn by a substitute, the horizontal scale
+// that narrows the substitute's glyph to the width the font gives the code,
+// so that a wide substitute does not run its glyphs into each other. Glyphs
+// are only narrowed (a wider width leaves the glyph as it is, spaced out),
+// and never below a quarter of their width; empty when no code needs one.
+std::vector<double> SubstituteScales(const TkwPDFCustomFont& AFont, const TkwPDFFontRegistrationData& AData) {
+  const auto* simple = dynamic_cast<const TkwPDFSimpleFont*>(&AFont);
+  if (!simple || AData.SubstituteGlyphs.size() != 256) return {};
+  std::vector<double> advances = AData.PlatformFont.GlyphAdvances(AData.SubstituteGlyphs);
+  if (advances.size() != 256) return {};
+  std::vector<double> scales(256, 1);
+  bool any = false;
+  for (int c = 0; c < 256; ++c) {
+    double width = simple->GetCharacterWidth(c) * simple->WidthFactor();
+    double advance = advances[size_t(c)];
+    if (!(width > 0) || !(advance > 0) || !std::isfinite(width)) continue;
+    double scale = width / advance;
+    if (scale < 0.97) {
+      scales[size_t(c)] = std::max(scale, 0.25);
+      any = true;
+    }
+  }
+  if (!any) scales.clear();
+  return scales;
 }
 
 }  // namespace
@@ -107,7 +134,10 @@ TkwPDFFontRegistrationData TkwPDFFontDataStorage::CreateData(TkwPDFCustomFont& A
   data.Facade = std::move(facade);
   data.IsComposite = AFont.GetSubTypeName() == "Type0";
   data.PlatformFont = PlatformFontFor(data);
-  if (!data.Registrator) data.SubstituteGlyphs = SubstituteGlyphs(AFont, data);
+  if (!data.Registrator) {
+    data.SubstituteGlyphs = SubstituteGlyphs(AFont, data);
+    data.SubstituteScales = SubstituteScales(AFont, data);
+  }
   return data;
 }
 

@@ -43,6 +43,10 @@ struct TkwPDFFontRegistrationData {
   // code 0-255 (by glyph name, else by character; 0 for none). Empty when
   // the substitute's glyphs cannot be looked up (codes then go as characters).
   std::vector<uint16_t> SubstituteGlyphs;
+  // With SubstituteGlyphs: the horizontal scale that narrows each code's
+  // substitute glyph to the font's own width where the substitute is wider
+  // (1 elsewhere); empty when no code needs it.
+  std::vector<double> SubstituteScales;
 
   static TkwPDFFontRegistrationData Create(std::string AName, int32_t AWeight, bool AItalic, uint8_t APitchAndFamily,
                                            bool AUseEmbeddedEncoding,

@@ -38,6 +38,15 @@ std::span<const TkwGlyphWidthEntry> TkwPDFSimpleFontDefaultWidths::WidthsFor(con
   return it != kNames.end() ? kwStandardFontWidths(it->second) : std::span<const TkwGlyphWidthEntry>();
 }
 
+std::span<const TkwGlyphWidthEntry> TkwPDFSimpleFontDefaultWidths::SubstituteWidthsFor(bool AFixedPitch, bool ASerif,
+                                                                                       bool ABold, bool AItalic) {
+  // Indexes as in kwStandardFontName: regular, bold, bold italic, italic of
+  // Courier (0), Helvetica (4) and Times (8).
+  int family = AFixedPitch ? 0 : ASerif ? 8 : 4;
+  int style = ABold ? (AItalic ? 2 : 1) : (AItalic ? 3 : 0);
+  return kwStandardFontWidths(family + style);
+}
+
 int32_t TkwPDFSimpleFontDefaultWidths::GlyphWidth(std::span<const TkwGlyphWidthEntry> ATable,
                                                   std::string_view AGlyphName) {
   auto it = std::lower_bound(ATable.begin(), ATable.end(), AGlyphName,

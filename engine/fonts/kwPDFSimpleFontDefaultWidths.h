@@ -12,6 +12,11 @@ class TkwPDFSimpleFontDefaultWidths {
 public:
   // The width table for a BaseFont (matched exactly), or an empty span.
   static std::span<const TkwGlyphWidthEntry> WidthsFor(const std::string& ABaseFont);
+  // The table of the standard font that stands in for a font of that kind
+  // (fixed pitch: Courier; serif: Times; otherwise Helvetica), whose metrics
+  // the installed substitutes share.
+  static std::span<const TkwGlyphWidthEntry> SubstituteWidthsFor(bool AFixedPitch, bool ASerif, bool ABold,
+                                                                 bool AItalic);
   static bool IsStandardFont(const std::string& ABaseFont) { return !WidthsFor(ABaseFont).empty(); }
   // The width of a glyph in a table; -1 when the table has no such glyph.
   static int32_t GlyphWidth(std::span<const TkwGlyphWidthEntry> ATable, std::string_view AGlyphName);

@@ -448,7 +448,8 @@ void TkwPDFCustomCommandInterpreter::ShowText(const TkwBytes& AText, const std::
     data.Advances[i] = advance;
     total += advance;
   }
-  data.Shift = data.Adjustments[0] / 1000.0 * fs;
+  // A leading adjustment moves like any other: scaled horizontally when writing runs across.
+  data.Shift = data.Adjustments[0] / 1000.0 * fs * (data.Vertical ? 1 : th);
   auto along = [&](double AOffset) {
     return data.Vertical ? TMatrix::CreateTranslate(0, float(AOffset)) : TMatrix::CreateTranslate(float(AOffset), 0);
   };

@@ -77,12 +77,15 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   std::vector<uint16_t> all;
   bool glyphIndices = kwGetTextCodes(*face, AString.Characters, all);
   std::vector<uint16_t> codes;
-  std::vector<double> positions, yPositions;
+  std::vector<double> positions, yPositions, xScales;
   codes.reserve(n);
   positions.reserve(n);
   // Pen positions in em units of glyph space (y down); vertical writing
   // advances along y and places each glyph by its position vector.
   bool vertical = AString.Vertical && AString.Origins.size() >= n;
+  // A substitute narrowed to the font's widths, glyph by glyph.
+  const std::vector<double>& substituteScales = face->Data.SubstituteScales;
+  bool scaled = substituteScales.size() == 256 && glyphIndices && !vertical;
   double pen = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (size_t i = 0; i < n && i < all.size(); ++i) {
     // A substitute's space or missing character draws nothing.
@@ -91,6 +94,7 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
       double gy = vertical ? -(pen + AString.Origins[i].Y) / ts.FFontSize : 0;
       codes.push_back(all[i]);
       positions.push_back(gx);
+      if (scaled) xScales.push_back(substituteScales[AString.Characters[i].Code & 0xFF]);
       if (vertical) yPositions.push_back(gy);
       minX = std::min(minX, gx), maxX = std::max(maxX, gx), minY = std::min(minY, gy), maxY = std::max(maxY, gy);
     }
@@ -102,6 +106,7 @@ void TkwPDFRenderingInterpreter::DoDrawString(const TkwPDFStringData& AString) {
   run.Codes = codes;
   run.Positions = positions;
   run.YPositions = yPositions;
+  run.XScales = xScales;
   run.GlyphIndices = glyphIndices;
   run.Color = FillColor();
   // The run's device bounds: the glyph origins and about one em around them.

@@ -65,4 +65,8 @@ std::vector<uint16_t> Font::GlyphIndices(const std::vector<std::string>& ANames,
   return FImpl ? LookUpGlyphs(*FImpl->Face, ANames, AChars) : std::vector<uint16_t>();
 }
 
+std::vector<double> Font::GlyphAdvances(const std::vector<uint16_t>& AGlyphs) const {
+  return FImpl ? LookUpAdvances(*FImpl->Face, AGlyphs) : std::vector<double>();
+}
+
 }  // namespace kw::platform

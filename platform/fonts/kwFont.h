@@ -33,6 +33,9 @@ public:
   // face cannot be read.
   std::vector<uint16_t> GlyphIndices(const std::vector<std::string>& ANames, const std::vector<char32_t>& AChars) const;
 
+  // The advance widths of glyphs of the face, in ems (0 for a glyph the face
+  // lacks). Empty when the face cannot be read.
+  std::vector<double> GlyphAdvances(const std::vector<uint16_t>& AGlyphs) const;
   const Impl& GetImpl() const { return *FImpl; }
 
 private:

@@ -34,6 +34,9 @@ bool InspectFaceData(FaceData& AFace);
 std::vector<uint16_t> LookUpGlyphs(const FaceData& AFace, const std::vector<std::string>& ANames,
                                    const std::vector<char32_t>& AChars);
 
+// Advance widths of glyphs in ems (see Font::GlyphAdvances).
+std::vector<double> LookUpAdvances(const FaceData& AFace, const std::vector<uint16_t>& AGlyphs);
+
 // The registered face of that name, or null.
 std::shared_ptr<const FaceData> FindRegisteredFace(std::string_view AFaceName);
 

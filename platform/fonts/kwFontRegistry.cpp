@@ -12,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
+#include FT_ADVANCES_H
 
 #include "platform/fonts/kwFontPrivate.h"
 
@@ -86,6 +87,26 @@ std::vector<uint16_t> LookUpGlyphs(const FaceData& AFace, const std::vector<std:
       glyph = FT_Get_Name_Index(face, ANames[i].c_str());
     if (glyph == 0 && unicode && i < AChars.size() && AChars[i] != 0) glyph = FT_Get_Char_Index(face, AChars[i]);
     out[i] = glyph <= 0xFFFF ? uint16_t(glyph) : 0;
+  }
+  FT_Done_Face(face);
+  return out;
+}
+
+std::vector<double> LookUpAdvances(const FaceData& AFace, const std::vector<uint16_t>& AGlyphs) {
+  std::lock_guard lock(GFreeTypeMutex);
+  FT_Library library = InspectionLibrary();
+  FT_Face face = nullptr;
+  if (!library || AFace.Data.isEmpty() ||
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(AFace.Data.constData()),
+                         FT_Long(AFace.Data.size()), 0, &face) != 0)
+    return {};
+  std::vector<double> out(AGlyphs.size(), 0);
+  double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  for (size_t i = 0; i < AGlyphs.size(); ++i) {
+    FT_Fixed advance = 0;
+    if (AGlyphs[i] != 0 && FT_Long(AGlyphs[i]) < face->num_glyphs &&
+        FT_Get_Advance(face, AGlyphs[i], FT_LOAD_NO_SCALE, &advance) == 0)
+      out[i] = double(advance) / unitsPerEm;
   }
   FT_Done_Face(face);
   return out;

@@ -96,6 +96,7 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
 
   QList<quint32> glyphs;
   QList<QPointF> positions;
+  QList<double> scales;  // horizontal scales, when the run has any
   glyphs.reserve(qsizetype(count));
   positions.reserve(qsizetype(count));
   for (size_t i = 0; i < count; ++i) {
@@ -117,6 +118,10 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
     glyphs.append(glyph);
     double y = i < ARun.YPositions.size() ? ARun.YPositions[i] : 0;
     positions.append(QPointF(ARun.Positions[i] * pixelSize, y * pixelSize));
+    if (!ARun.XScales.empty()) {
+      double s = i < ARun.XScales.size() ? ARun.XScales[i] : 1;
+      scales.append(std::isfinite(s) && s > 0 ? s : 1);
+    }
   }
 
   // Glyph space (em = 1) -> raw font pixels (em = pixelSize) -> device.
@@ -134,18 +139,41 @@ void Graphics::DrawGlyphs(const Font& AFont, const GlyphRun& ARun) {
   // aliased text and synthetic bold are drawn as glyph outlines.
   if (font.SyntheticBold || (!ARun.Antialias && !vector)) {
     QPainterPath outline;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) outline.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+      QPainterPath g = raw.pathForGlyph(glyphs[i]);
+      if (!scales.isEmpty() && scales[i] != 1) g = QTransform::fromScale(scales[i], 1).map(g);
+      outline.addPath(g.translated(positions[i]));
+    }
     outline.setFillRule(Qt::WindingFill);
     p.fillPath(outline, color);
     if (font.SyntheticBold)
       p.strokePath(outline, QPen(color, pixelSize / 32, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   } else {
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
     p.setPen(color);
-    p.drawGlyphRun(QPointF(0, 0), run);
+    // Glyphs of one horizontal scale go as one run, drawn under that scale
+    // (their positions divided by it).
+    for (qsizetype first = 0; first < glyphs.size();) {
+      double s = scales.isEmpty() ? 1 : scales[first];
+      qsizetype last = first + 1;
+      while (last < glyphs.size() && (scales.isEmpty() ? 1 : scales[last]) == s) ++last;
+      QGlyphRun run;
+      run.setRawFont(raw);
+      if (first == 0 && last == glyphs.size() && s == 1) {
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+      } else {
+        QList<QPointF> scaled;
+        scaled.reserve(last - first);
+        for (qsizetype i = first; i < last; ++i) scaled.append(QPointF(positions[i].x() / s, positions[i].y()));
+        run.setGlyphIndexes(glyphs.mid(first, last - first));
+        run.setPositions(scaled);
+        p.setTransform(QTransform::fromScale(s, 1) * transform);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        p.setTransform(transform);
+      }
+      first = last;
+    }
   }
   p.restore();
 }

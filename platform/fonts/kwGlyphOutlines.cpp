@@ -1,6 +1,7 @@
 #include "platform/fonts/kwGlyphOutlines.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainterPath>
 #include <QRawFont>
@@ -32,7 +33,10 @@ Path GlyphRunOutline(const Font& AFont, const GlyphRun& ARun) {
       raw.glyphIndexesForChars(&c, 1, &mapped, &n);
       glyph = mapped;
     }
-    QPainterPath g = toEm.map(raw.pathForGlyph(glyph));
+    QPainterPath g = raw.pathForGlyph(glyph);
+    double scale = i < ARun.XScales.size() ? ARun.XScales[i] : 1;
+    if (std::isfinite(scale) && scale > 0 && scale != 1) g = QTransform::fromScale(scale, 1).map(g);
+    g = toEm.map(g);
     out.addPath(g.translated(ARun.Positions[i], i < ARun.YPositions.size() ? ARun.YPositions[i] : 0));
   }
   return result;

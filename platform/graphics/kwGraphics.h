@@ -50,6 +50,9 @@ struct GlyphRun {
   std::span<const double> Positions;
   // Vertical offsets of the glyphs (same units); none: all on the baseline.
   std::span<const double> YPositions;
+  // Horizontal scale of each glyph about its origin (a substitute narrowed
+  // to the widths of the font it stands in for); none: all 1.
+  std::span<const double> XScales;
   bool GlyphIndices = true;
   Argb Color = 0xFF000000u;
   bool Antialias = true;

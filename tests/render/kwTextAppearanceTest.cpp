@@ -63,3 +63,45 @@ TEST(TextAppearance, Type3GlyphColourComesFromTheTextUnlessTheGlyphIsColoured) {
   EXPECT_EQ(page.AtPage(20, 70), kBlue);
   EXPECT_EQ(page.AtPage(60, 20), kWhite);
 }
+
+TEST(TextAppearance, SubstituteGlyphsKeepWithinTheWidthsOfTheirFont) {
+  // A font without a program whose H is half as wide as the substitute's:
+  // the four glyphs stay within their advances instead of running together.
+  std::string widths = "/FirstChar 72 /LastChar 72 /Widths [361]";
+  auto font = [&](const std::string& AName) {
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + AName + " /Encoding /WinAnsiEncoding " + widths +
+           " /FontDescriptor << /Type /FontDescriptor /FontName /" + AName +
+           " /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700"
+           " /StemV 80 >> >>";
+  };
+  std::string objects = "5 0 obj " + font("SomeNarrowSans") + " endobj\n";
+  TPage page("BT /F 40 Tf 5 20 Td (HHHH) Tj ET", "/Font << /F 5 0 R >>", objects);
+  int right = -1, inked = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (page.At(x, y) != kWhite) right = std::max(right, x), ++inked;
+  if (inked == 0) GTEST_SKIP() << "no substitute font installed";
+  // Four advances of 14.4 points from x = 5 end at 62.8; Helvetica's H would reach past 70.
+  EXPECT_LE(right, 64);
+  EXPECT_GT(right, 55);
+  // Each glyph keeps its two stems apart: above the crossbar, eight stems
+  // with white between them.
+  int y = 99 - 43, gaps = 0;
+  for (int x = 6; x < 63; ++x) gaps += page.At(x, y) == kWhite && page.At(x - 1, y) != kWhite;
+  EXPECT_GE(gaps, 7);
+}
+
+TEST(TextAppearance, LeadingAdjustmentOfAStringFollowsHorizontalScaling) {
+  // With Tz 50, an adjustment of -1000 before the first glyph moves it by half
+  // an em of a 20-point font: 10 points, the same as starting 10 points later
+  // (and so does the text that follows).
+  std::string resources = "/Font << /F 5 0 R >>";
+  std::string objects = "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";
+  TPage adjusted("BT /F 20 Tf 50 Tz 10 20 Td [-1000 (H)] TJ (I) Tj ET", resources, objects);
+  TPage moved("BT /F 20 Tf 50 Tz 20 20 Td (H) Tj (I) Tj ET", resources, objects);
+  ASSERT_GT(100 * 100 - moved.Count(kWhite), 50);
+  int differing = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) differing += adjusted.At(x, y) != moved.At(x, y);
+  EXPECT_EQ(differing, 0);
+}
