@@ -287,7 +287,7 @@ void TkwPDFSimpleFont::ReadWidths(TkwPDFDictionary* ADictionary) {
   auto table = TkwPDFSimpleFontDefaultWidths::WidthsFor(FBaseFont);
   if (table.empty()) return;
   for (int32_t code = FFirstChar; code <= FLastChar; ++code) {
-    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidth(table, GetGlyphName(code & 0xFF));
+    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidthOrEquivalent(table, GetGlyphName(code & 0xFF));
     FWidths.push_back(w < 0 ? 0 : w);
   }
   FUseDefaultWidths = true;
@@ -317,7 +317,7 @@ void TkwPDFSimpleFont::UseSubstituteWidths() {
       d.Flags() & TkwPDFCustomFontDescriptor::kFixedPitch, d.Flags() & TkwPDFCustomFontDescriptor::kSerif, bold, italic);
   if (table.empty()) return;
   for (int32_t code = FFirstChar; code <= FLastChar; ++code) {
-    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidth(table, GetGlyphName(code & 0xFF));
+    int32_t w = TkwPDFSimpleFontDefaultWidths::GlyphWidthOrEquivalent(table, GetGlyphName(code & 0xFF));
     FWidths.push_back(w < 0 ? 0 : w);
   }
   double sum = 0;

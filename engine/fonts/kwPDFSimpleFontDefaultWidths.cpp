@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/fonts/kwPDFUnicodeConverter.h"
+
 namespace kw {
 
 std::span<const TkwGlyphWidthEntry> TkwPDFSimpleFontDefaultWidths::WidthsFor(const std::string& ABaseFont) {
@@ -52,6 +54,23 @@ int32_t TkwPDFSimpleFontDefaultWidths::GlyphWidth(std::span<const TkwGlyphWidthE
   auto it = std::lower_bound(ATable.begin(), ATable.end(), AGlyphName,
                              [](const TkwGlyphWidthEntry& E, std::string_view K) { return std::string_view(E.Name) < K; });
   return it != ATable.end() && std::string_view(it->Name) == AGlyphName ? it->Width : -1;
+}
+
+int32_t TkwPDFSimpleFontDefaultWidths::GlyphWidthOrEquivalent(std::span<const TkwGlyphWidthEntry> ATable,
+                                                              std::string_view AGlyphName) {
+  int32_t width = GlyphWidth(ATable, AGlyphName);
+  if (width >= 0 || AGlyphName.empty() || AGlyphName == ".notdef") return width;
+  // A variant: the name before its suffix.
+  std::string_view base = AGlyphName.substr(0, AGlyphName.find('.'));
+  if (!base.empty() && base.size() < AGlyphName.size() && (width = GlyphWidth(ATable, base)) >= 0) return width;
+  // The glyph of the same character.
+  char16_t code = 0;
+  if (base.empty() || !TkwPDFUnicodeConverter::TryGetGlyphCode(base, code) || code == 0) return -1;
+  for (const TkwGlyphWidthEntry& entry : ATable) {
+    char16_t other = 0;
+    if (TkwPDFUnicodeConverter::TryGetGlyphCode(entry.Name, other) && other == code) return entry.Width;
+  }
+  return -1;
 }
 
 bool TkwPDFSimpleFontDefaultWidths::IsCourier(const std::string& ABaseFont, bool ATrueType) {

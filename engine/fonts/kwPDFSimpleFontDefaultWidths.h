@@ -20,6 +20,10 @@ public:
   static bool IsStandardFont(const std::string& ABaseFont) { return !WidthsFor(ABaseFont).empty(); }
   // The width of a glyph in a table; -1 when the table has no such glyph.
   static int32_t GlyphWidth(std::span<const TkwGlyphWidthEntry> ATable, std::string_view AGlyphName);
+  // The same, and for a name the table lacks, the width of the glyph it is
+  // a variant of ("H.sc") or stands for by Unicode ("uni0048", "afii10017"
+  // has none); -1 when nothing matches.
+  static int32_t GlyphWidthOrEquivalent(std::span<const TkwGlyphWidthEntry> ATable, std::string_view AGlyphName);
   // The Courier names whose fonts get 600 for every code without Widths.
   static bool IsCourier(const std::string& ABaseFont, bool ATrueType);
 };

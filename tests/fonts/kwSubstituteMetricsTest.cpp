@@ -97,3 +97,14 @@ TEST(SubstituteMetrics, WiderSubstituteGlyphsAreNarrowedToTheWidths) {
   // A standard font's substitute shares its metrics: nothing to narrow.
   EXPECT_TRUE(kwGetFontRegistrationData(doc.Font(1)).SubstituteScales.empty());
 }
+
+TEST(SubstituteMetrics, StandardWidthsOfVariantAndUnicodeGlyphNames) {
+  // Differences naming glyphs the standard font's table lacks: the width of
+  // the glyph they are a variant of or stand for; none for an unknown name.
+  TFonts doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+              "[65 /uni0048 /H.sc /uni00E9 /eacute.smcp /Hsomething /uniD800] >> >>",
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana /Encoding << /Differences [65 /uni0048] >> >>"});
+  const double expected[] = {722, 722, 556, 556, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(doc.Font(0).GetCharacterWidth('A' + i), expected[i]) << i;
+  EXPECT_EQ(doc.Font(1).GetCharacterWidth('A'), 722);
+}
