@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/fonts/kwPDFType3Font.h"
+#include "engine/fonts/kwPDFUnicodeConverter.h"
 #include "platform/graphics/kwGraphicsError.h"
 
 namespace kw {
@@ -37,7 +38,28 @@ std::vector<uint16_t> SubstituteGlyphs(const TkwPDFCustomFont& AFont, const TkwP
   }
   AData.Facade->UpdateCodePoints(characters, false);
   std::vector<char32_t> chars(characters.begin(), characters.end());
-  return AData.PlatformFont.GlyphIndices(names, chars);
+  std::vector<uint16_t> glyphs = AData.PlatformFont.GlyphIndices(names, chars);
+  // A variant the substitute lacks ("H.sc", "uni0041.alt") is drawn with the
+  // glyph it is a variant of.
+  if (glyphs.size() != 256) return glyphs;
+  std::vector<std::string> variants(256), baseNames(256);
+  std::vector<char32_t> baseChars(256, 0);
+  bool any = false;
+  for (int c = 0; c < 256; ++c) {
+    size_t dot = names[c].find('.');
+    if (dot == 0 || dot == std::string::npos) continue;
+    variants[c] = names[c];
+    baseNames[c] = names[c].substr(0, dot);
+    char16_t code = 0;
+    if (TkwPDFUnicodeConverter::TryGetGlyphCode(baseNames[c], code)) baseChars[c] = code;
+    any = true;
+  }
+  if (!any) return glyphs;
+  std::vector<uint16_t> own = AData.PlatformFont.GlyphIndices(variants, {});
+  std::vector<uint16_t> bases = AData.PlatformFont.GlyphIndices(baseNames, baseChars);
+  for (size_t c = 0; c < 256 && c < own.size() && c < bases.size(); ++c)
+    if (!variants[c].empty() && own[c] == 0 && bases[c] != 0) glyphs[c] = bases[c];
+  return glyphs;
 }
 
 // For each code of a simple font drawn by a substitute, the horizontal scale

@@ -108,3 +108,18 @@ TEST(SubstituteMetrics, StandardWidthsOfVariantAndUnicodeGlyphNames) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(doc.Font(0).GetCharacterWidth('A' + i), expected[i]) << i;
   EXPECT_EQ(doc.Font(1).GetCharacterWidth('A'), 722);
 }
+
+TEST(SubstituteMetrics, VariantNamesTheSubstituteLacksDrawTheirBaseGlyph) {
+  if (!platform::EnsureGuiApplication()) GTEST_SKIP() << "no GUI application possible";
+  TFonts doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+              "[65 /H.sc /uni0048.alt /eacute.smcp /.notdef] >> >>"});
+  TkwPDFFontRegistrationData data = kwGetFontRegistrationData(doc.Font(0));
+  if (data.PlatformFont.IsNull() || data.SubstituteGlyphs.size() != 256) GTEST_SKIP() << "no substitute font";
+  std::vector<uint16_t> expected = data.PlatformFont.GlyphIndices({"H", "H", "eacute"}, {U'H', U'H', U'\u00E9'});
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_NE(expected[0], 0);
+  EXPECT_EQ(data.SubstituteGlyphs['A'], expected[0]);
+  EXPECT_EQ(data.SubstituteGlyphs['B'], expected[1]);
+  EXPECT_EQ(data.SubstituteGlyphs['C'], expected[2]);
+
+}
