@@ -450,19 +450,35 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMask(const platform::
 std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platform::Rect& ARect) {
   TkwPDFCustomSoftMask* mask = FGraphicsState->FParameters->FSoftMask.get();
   auto* luminosity = dynamic_cast<TkwPDFLuminositySoftMask*>(mask);
-  platform::Bitmap bitmap = platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
-  if (luminosity) {
-    // The group is composited over its backdrop colour (black unless BC says otherwise).
-    const TkwPDFColor& bc = luminosity->BackdropColor();
-    bitmap.Fill(bc.IsNull() || bc.Components().empty() ? platform::MakeArgb(255, 0, 0, 0) : ToArgb(bc, 1));
+  const size_t width = size_t(std::max(ARect.Width, 0)), height = size_t(std::max(ARect.Height, 0));
+  std::vector<uint8_t> values(width * height);
+  if (values.empty()) return values;
+  // The group is drawn in bands of rows, each into a 32-bit bitmap of its own,
+  // so that a mask as large as the page costs its byte values and one band,
+  // not a second page bitmap. Each band draws the whole group, clipped by the
+  // band's bounds.
+  const int bandRows = int(std::clamp<size_t>(kMaskBandPixels / width, 1, height));
+  platform::Bitmap band;
+  for (int top = 0; top < ARect.Height && !IsCanceled(); top += bandRows) {
+    const int rows = std::min(bandRows, ARect.Height - top);
+    if (band.IsNull() || band.Height() != rows)
+      band = platform::Bitmap::Create(ARect.Width, rows, platform::PixelFormat::PArgb32);
+    // The group is composited over its backdrop colour (black unless BC says
+    // otherwise); an alpha mask starts transparent.
+    const TkwPDFColor* bc = luminosity ? &luminosity->BackdropColor() : nullptr;
+    band.Fill(!bc ? 0u
+                  : bc->IsNull() || bc->Components().empty() ? platform::MakeArgb(255, 0, 0, 0)
+                                                             : ToArgb(*bc, 1));
+    {
+      platform::Graphics graphics(band);
+      InitializeGraphics(graphics);
+      RenderFormOn(graphics, Matrix::Translation(-ARect.X, -(ARect.Y + top)), mask->TransparencyGroup(),
+                   FGraphicsState->FSoftMaskTransformMatrix, true);
+    }
+    std::vector<uint8_t> part = TkwPDFImageBlender::MaskValues(band, luminosity != nullptr, mask->TransparencyFunction());
+    std::copy(part.begin(), part.end(), values.begin() + ptrdiff_t(size_t(top) * width));
   }
-  {
-    platform::Graphics graphics(bitmap);
-    InitializeGraphics(graphics);
-    RenderFormOn(graphics, Matrix::Translation(-ARect.X, -ARect.Y), mask->TransparencyGroup(),
-                 FGraphicsState->FSoftMaskTransformMatrix, true);
-  }
-  return TkwPDFImageBlender::MaskValues(bitmap, luminosity != nullptr, mask->TransparencyFunction());
+  return values;
 }
 
 // ---- transparency groups ---------------------------------------------------------------

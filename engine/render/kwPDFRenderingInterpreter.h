@@ -169,6 +169,8 @@ private:
     std::vector<uint8_t> Values;
   } FMaskCache;
   std::vector<uint8_t> RenderSoftMaskArea(const platform::Rect& ARect);
+  // Pixels of one band of a soft mask's group drawn at a time (2 MB of 32-bit pixels).
+  static constexpr size_t kMaskBandPixels = size_t(1) << 19;
   // Inside a knockout group: each element replaces what the group holds under it.
   bool FKnockout = false;
   platform::CompositionMode CompositionForState() const;

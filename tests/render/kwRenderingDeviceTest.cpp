@@ -251,6 +251,32 @@ TEST(RenderingDevice, SoftMasks) {
   }
 }
 
+TEST(RenderingDevice, LargeSoftMasksDrawnInBandsMatchDirectDrawing) {
+  // At scale 8 the page is 800 x 800 pixels, more than one band of a mask's
+  // group: the masked fills must equal the triangle drawn directly, seams
+  // between bands included. A mask used a second time is drawn for the whole page.
+  const std::string triangle = "0 0 m 100 0 l 0 100 l h f";
+  std::string extra =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
+      " /Length @LENGTH >>\nstream\n1 g " + triangle + "\nendstream\nendobj\n"
+      "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+      " /Length @LENGTH >>\nstream\n0 0 1 rg " + triangle + "\nendstream\nendobj\n";
+  std::string states = "/ExtGState << /L << /SMask << /S /Luminosity /G 5 0 R >> >> /A << /SMask << /S /Alpha /G 6 0 R >> >> >>";
+  TRendered direct = RenderContent("0 g " + triangle, "", "", 8);
+  for (const char* content : {"/L gs 0 g 0 0 100 100 re f", "/L gs 0 g 0 0 100 50 re f 0 50 100 50 re f",
+                              "/A gs 0 g 0 0 100 100 re f", "/A gs 0 g 0 0 100 50 re f 0 50 100 50 re f"}) {
+    TRendered masked = RenderContent(content, states, extra, 8);
+    ASSERT_EQ(masked.Bitmap.Width(), 800);
+    ASSERT_EQ(masked.Bitmap.Height(), 800);
+    int differing = 0;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 800; ++x) differing += !Near(masked.At(x, y), direct.At(x, y), 2);
+    EXPECT_EQ(differing, 0) << content;
+    EXPECT_EQ(masked.At(100, 700), kBlack) << content;
+    EXPECT_EQ(masked.At(700, 100), kWhite) << content;
+  }
+}
+
 TEST(RenderingDevice, TextRenderingModes) {
   std::string fonts = "/Font << /F 5 0 R >>";
   std::string extra = "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";

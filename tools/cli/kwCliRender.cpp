@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/document/kwPDFDocumentExport.h"
 #include "platform/graphics/kwPaintThreads.h"
@@ -106,6 +107,9 @@ int RunRender(const TArgs& AArgs) {
         // Each page is rendered once: its parsed content goes at once, so
         // memory does not grow with the number of pages.
         page->Pack();
+        // The mapped file's pages it read (fonts, images, contents) come back
+        // from the file when another page needs them.
+        document->Repository().DropReadFilePages();
         if (format == "ppm") WritePpm(bitmap, path);
         else if (!platform::WriteFileBytes(path, platform::EncodePng(bitmap.ConvertTo(platform::PixelFormat::Rgb32))))
           throw std::runtime_error("cannot write " + path);
