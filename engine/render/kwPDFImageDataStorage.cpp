@@ -128,6 +128,17 @@ void TkwPDFImageDataStorage::Clear() {
   FSize = 0;
 }
 
+uint64_t TkwPDFImageDataStorage::Capacity() const {
+  std::lock_guard lock(FLock);
+  return FCapacity;
+}
+
+void TkwPDFImageDataStorage::SetCapacity(uint64_t ABytes) {
+  std::lock_guard lock(FLock);
+  FCapacity = ABytes;
+  while (FSize > FCapacity && !FRecent.empty()) Remove(FRecent.front());
+}
+
 uint64_t TkwPDFImageDataStorage::Size() const {
   std::lock_guard lock(FLock);
   return FSize;

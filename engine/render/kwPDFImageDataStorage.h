@@ -46,7 +46,10 @@ public:
 
   void Clear();
   void ReleaseLinks() override { Clear(); }
-  uint64_t Capacity() const { return FCapacity; }
+  uint64_t Capacity() const;
+  // Bounds the cache anew (least recently used images go at once): a program
+  // that renders each page once keeps only what pages share.
+  void SetCapacity(uint64_t ABytes);
   uint64_t Size() const;
   size_t Count() const;
   // The largest number of bytes concurrent decodes have held at once.
@@ -68,7 +71,7 @@ private:
   void Store(TkwPDFDocumentImage& AImage, TkwPDFDecodedImageRef AData, TkwImageSize ASize);
   void Remove(const TkwPDFDocumentImage* AImage);
 
-  const uint64_t FCapacity;
+  uint64_t FCapacity;  // under FLock
   const uint64_t FDecodeBudget;
   mutable std::mutex FLock;  // the cache and the warnings
   std::unordered_map<const TkwPDFDocumentImage*, TItem> FItems;

@@ -344,6 +344,13 @@ TEST(ImageDataStorage, CachesByBytesAndBoundsConcurrentDecodes) {
   EXPECT_LE(storage.Size(), storage.Capacity());
   EXPECT_LE(storage.Count(), 3u);
   EXPECT_LE(storage.PeakDecodeBytes(), uint64_t(1) << 20);
+  // A smaller bound lets the least recently used images go at once; the
+  // newest stays and is served again without a decode.
+  auto newest = storage.Get(*images[9], {100, 100, true});
+  storage.SetCapacity(40000 + 100);
+  EXPECT_EQ(storage.Count(), 1u);
+  EXPECT_LE(storage.Size(), storage.Capacity());
+  EXPECT_EQ(storage.Get(*images[9], {100, 100, true}), newest);
 
   // An image whose decode needs more than the whole budget is refused with a warning.
   TkwPDFImageDataStorage small(1 << 20, 100000);

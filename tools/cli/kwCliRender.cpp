@@ -12,6 +12,7 @@
 #include "engine/model/kwPDFDocumentRepository.h"
 #include "engine/model/kwPDFPage.h"
 #include "engine/document/kwPDFDocumentExport.h"
+#include "engine/render/kwPDFImageDataStorage.h"
 #include "platform/graphics/kwPaintThreads.h"
 #include "platform/imaging/kwImageEncoders.h"
 #include "tools/cli/kwCli.h"
@@ -62,6 +63,11 @@ void WritePpm(const platform::Bitmap& ABitmap, const std::string& APath) {
   }
 }
 
+// Decoded images kept between pages. Each page is rendered once, so only
+// what pages share (a logo, a background) is worth keeping, not every page's
+// scans: the viewer's large cache would grow by each page's images.
+constexpr uint64_t kSharedImageCacheBytes = uint64_t(16) << 20;
+
 TkwPDFRotationAngle RotationOption(const TArgs& AArgs) {
   std::string r = AArgs.Get("--rotate", "0");
   if (r == "0") return TkwPDFRotationAngle::ra0;
@@ -84,6 +90,7 @@ int RunRender(const TArgs& AArgs) {
   TkwPDFRotationAngle angle = RotationOption(AArgs);
   int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
   TDocumentPtr document = OpenDocument(AArgs);
+  TkwPDFImageDataStorage::Of(&document->Repository())->SetCapacity(kSharedImageCacheBytes);
   int count = document->WalkedPageCount();
   std::vector<int> pages = SelectedPages(AArgs, count);
   int digits = int(std::to_string(std::max(count, 1)).size());
