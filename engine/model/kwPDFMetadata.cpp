@@ -19,22 +19,37 @@ TkwPDFMetadata::TkwPDFMetadata(TkwPDFObject* AParent)
     : TkwPDFObject(AParent), FData(std::make_unique<platform::XmlDocument>()) {}
 
 void TkwPDFMetadata::DoRead(TkwPDFDictionary* ADictionary) {
+  std::lock_guard lock(FLock);
   FData->Clear();
-  TkwPDFStream* stream = ADictionary ? ADictionary->StreamRef() : nullptr;
-  if (!stream) return;
-  TkwBytes data;
-  try {
-    IkwPDFEncryptionInfo* info = stream->EncryptionInfo();
-    data = stream->UncompressData(info && info->EncryptMetadata());
-  } catch (const EkwPDFException&) {
-    return;
+  FStream.Assign(ADictionary ? ADictionary->StreamRef() : nullptr);
+}
+
+platform::XmlDocument& TkwPDFMetadata::Parsed() const {
+  std::lock_guard lock(FLock);
+  if (TkwPDFRef<TkwPDFStream> stream = std::move(FStream)) {
+    TkwBytes data;
+    try {
+      IkwPDFEncryptionInfo* info = stream->EncryptionInfo();
+      data = stream->UncompressData(info && info->EncryptMetadata());
+    } catch (const EkwPDFException&) {
+      return *FData;
+    }
+    // Metadata that is not XML leaves the packet empty.
+    FData->Parse(data.data(), data.size());
   }
-  // Metadata that is not XML leaves the packet empty.
-  FData->Parse(data.data(), data.size());
+  return *FData;
+}
+
+const platform::XmlDocument& TkwPDFMetadata::Data() const { return Parsed(); }
+
+void TkwPDFMetadata::Clear() {
+  std::lock_guard lock(FLock);
+  FStream.reset();
+  FData->Clear();
 }
 
 void TkwPDFMetadata::Update(const TkwPDFDocumentInformation& I) {
-  platform::XmlElement meta = FData->CreateRoot("x:xmpmeta");
+  platform::XmlElement meta = Parsed().CreateRoot("x:xmpmeta");
   meta.SetAttribute("xmlns:x", "adobe:ns:meta/");
   meta.SetAttribute("x:xmptk", "XMP Core 5.5.0");
   platform::XmlElement rdf = meta.AddChild("rdf:RDF");
@@ -60,7 +75,7 @@ void TkwPDFMetadata::Update(const TkwPDFDocumentInformation& I) {
 }
 
 std::string TkwPDFMetadata::PacketText() const {
-  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\r\n" + FData->Serialize(true) +
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\r\n" + Parsed().Serialize(true) +
          "\r\n<?xpacket end=\"w\"?>";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The document's XMP metadata packet.
 #include <memory>
+#include <mutex>
 
 #include "engine/model/kwPDFObject.h"
 #include "platform/xml/kwXmlDocument.h"
@@ -15,9 +16,11 @@ public:
   std::string GetTypeName() const override { return "Metadata"; }
   // Rebuilds the packet from the information dictionary.
   void Update(const TkwPDFDocumentInformation& AInformation);
-  void Clear() { FData->Clear(); }
-  bool IsEmpty() const { return FData->IsEmpty(); }
-  const platform::XmlDocument& Data() const { return *FData; }
+  void Clear();
+  bool IsEmpty() const { return Data().IsEmpty(); }
+  // The packet is parsed when first asked for: opening a document to render
+  // or extract its pages never needs it.
+  const platform::XmlDocument& Data() const;
   // The packet as stored: the XML between the xpacket instructions.
   std::string PacketText() const;
 
@@ -25,6 +28,10 @@ protected:
   void DoRead(TkwPDFDictionary* ADictionary) override;
 
 private:
+  platform::XmlDocument& Parsed() const;
+
+  mutable std::mutex FLock;                   // the stream not parsed yet and the parse
+  mutable TkwPDFRef<TkwPDFStream> FStream;    // read but not parsed yet
   std::unique_ptr<platform::XmlDocument> FData;
 };
 

@@ -182,6 +182,29 @@ TEST(Document, XmpPacketFromInformation) {
   EXPECT_NE(packet.find("<dc:format>application/pdf</dc:format>"), std::string::npos);
 }
 
+TEST(Document, StoredXmpPacketReadsWhenAskedFor) {
+  // The packet is parsed on first use, after the load; a packet that is not
+  // XML stays empty, and an update replaces what was stored.
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>application/pdf</dc:format>"
+      "<dc:source>stored</dc:source></rdf:Description></rdf:RDF></x:xmpmeta>";
+  for (bool xml : {true, false}) {
+    std::string body = "1 0 obj << /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                       "3 0 obj << /Type /Metadata /Subtype /XML /Length @LENGTH >>\nstream\n" +
+                       (xml ? packet : std::string("this is <not> xml")) + "\nendstream\nendobj\n";
+    std::string file = kwtest::BuildPDF(body);
+    TkwPDFDocument doc;
+    doc.LoadFromStream(TkwBytes(file.begin(), file.end()));
+    EXPECT_EQ(doc.Catalog().Metadata().IsEmpty(), !xml);
+    std::string text = doc.Catalog().Metadata().PacketText();
+    EXPECT_EQ(text.find("<dc:source>stored</dc:source>") != std::string::npos, xml) << text;
+    doc.Catalog().Metadata().Update(doc.Information());
+    EXPECT_EQ(doc.Catalog().Metadata().PacketText().find("stored"), std::string::npos);
+  }
+}
+
 TEST(Document, ResourceEntriesResolveThroughTheFactory) {
   TkwPDFDocument doc;
   std::string file = kwtest::BuildPDF(
