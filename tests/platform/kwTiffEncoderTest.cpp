@@ -11,6 +11,7 @@
 #include "platform/graphics/kwBitmap.h"
 #include "platform/imaging/kwImageEncoders.h"
 #include "platform/imaging/kwPicture.h"
+#include "platform/imaging/kwPngFileWriter.h"
 #include "platform/imaging/kwTiffWriter.h"
 
 using namespace kw::platform;
@@ -45,6 +46,28 @@ TEST(Encoders, PngKeepsPixelsAndAlpha) {
   EXPECT_EQ(picture.Format(), PictureFormat::Png);
   EXPECT_EQ(picture.Pixels().GetPixel(0, 0), 0xFFFF0000u);
   EXPECT_EQ(picture.Pixels().GetPixel(2, 1), 0x8000FF00u);
+}
+
+TEST(Encoders, PngFileWrittenByRowsEqualsTheRgb32Conversion) {
+  // Width 5 (not a multiple of 4), opaque and half-transparent premultiplied
+  // pixels: the file holds what a conversion to Rgb32 gives, without alpha.
+  Bitmap b = Bitmap::Create(5, 3, PixelFormat::PArgb32);
+  b.Fill(0xFFFFFFFFu);
+  b.SetPixel(0, 0, 0xFF102030u);
+  b.SetPixel(4, 2, 0x80400000u);
+  b.SetPixel(2, 1, 0x00000000u);
+  Bitmap expected = b.ConvertTo(PixelFormat::Rgb32);
+  std::string path = (std::filesystem::temp_directory_path() / "kw-png-rows.png").string();
+  ASSERT_TRUE(WritePngFile(b, path));
+  Picture picture = Picture::LoadFile(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(picture.Format(), PictureFormat::Png);
+  ASSERT_EQ(picture.Pixels().Width(), 5);
+  ASSERT_EQ(picture.Pixels().Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(picture.Pixels().GetPixel(x, y), expected.GetPixel(x, y) | 0xFF000000u) << x << "," << y;
+  EXPECT_FALSE(WritePngFile(b, "/nonexistent-folder/x.png"));
 }
 
 TEST(Encoders, BmpRowsAreBottomUpWithFourByteStride) {

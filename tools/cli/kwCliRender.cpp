@@ -14,7 +14,7 @@
 #include "engine/document/kwPDFDocumentExport.h"
 #include "engine/render/kwPDFImageDataStorage.h"
 #include "platform/graphics/kwPaintThreads.h"
-#include "platform/imaging/kwImageEncoders.h"
+#include "platform/imaging/kwPngFileWriter.h"
 #include "tools/cli/kwCli.h"
 
 namespace kw::cli {
@@ -118,7 +118,7 @@ int RunRender(const TArgs& AArgs) {
         // from the file when another page needs them.
         document->Repository().DropReadFilePages();
         if (format == "ppm") WritePpm(bitmap, path);
-        else if (!platform::WriteFileBytes(path, platform::EncodePng(bitmap.ConvertTo(platform::PixelFormat::Rgb32))))
+        else if (!platform::WritePngFile(bitmap, path))  // row by row: no copy of the page
           throw std::runtime_error("cannot write " + path);
       } catch (const std::exception& e) {
         std::lock_guard guard(lock);
