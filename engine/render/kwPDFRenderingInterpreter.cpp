@@ -387,13 +387,14 @@ platform::CompositionMode TkwPDFRenderingInterpreter::CompositionForState() cons
 }
 
 void TkwPDFRenderingInterpreter::RenderFormOn(platform::Graphics& AGraphics, const Matrix& ABase, TkwPDFXForm* AForm,
-                                              const TkwPDFTransformationMatrix& ACtm, bool /*AResetTransparency*/) {
+                                              const TkwPDFTransformationMatrix& ACtm, bool /*AResetTransparency*/,
+                                              const TkwRectF* AClip) {
   TkwPDFRenderingInterpreter nested;
   nested.FParameters = FParameters;
   nested.FAngle = FAngle;
   nested.FActualSize = FActualSize;
   nested.FBoundsOffset = FBoundsOffset;
-  nested.FPageClippingRect = FPageClippingRect;
+  nested.FPageClippingRect = AClip ? *AClip : FPageClippingRect;
   nested.FTransformedBoundingBox = FTransformedBoundingBox;
   nested.FOffscreenDepth = FOffscreenDepth + 1;
   nested.FOptionalContent = FOptionalContent;
@@ -469,11 +470,16 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platfo
     band.Fill(!bc ? 0u
                   : bc->IsNull() || bc->Components().empty() ? platform::MakeArgb(255, 0, 0, 0)
                                                              : ToArgb(*bc, 1));
-    {
+    // The page's clip narrowed to the band: what the group paints offscreen
+    // (shadings, groups) covers the band only.
+    const TkwRectF& page = FPageClippingRect;
+    TkwRectF clip{std::max(page.Left, float(ARect.X)), std::max(page.Top, float(ARect.Y + top)),
+                  std::min(page.Right, float(ARect.X + ARect.Width)), std::min(page.Bottom, float(ARect.Y + top + rows))};
+    if (clip.Right > clip.Left && clip.Bottom > clip.Top) {
       platform::Graphics graphics(band);
       InitializeGraphics(graphics);
       RenderFormOn(graphics, Matrix::Translation(-ARect.X, -(ARect.Y + top)), mask->TransparencyGroup(),
-                   FGraphicsState->FSoftMaskTransformMatrix, true);
+                   FGraphicsState->FSoftMaskTransformMatrix, true, &clip);
     }
     std::vector<uint8_t> part = TkwPDFImageBlender::MaskValues(band, luminosity != nullptr, mask->TransparencyFunction());
     std::copy(part.begin(), part.end(), values.begin() + ptrdiff_t(size_t(top) * width));

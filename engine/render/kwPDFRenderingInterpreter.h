@@ -141,9 +141,11 @@ private:
   void Composite(platform::Bitmap& ABitmap, const platform::Rect& ARect, double AAlpha, bool AApplySoftMask);
   bool NeedsOffscreen() const;
   // Renders AForm's content with this interpreter's page geometry on AGraphics
-  // (a nested renderer for masks and groups).
+  // (a nested renderer for masks and groups); AClip, in device pixels, stands
+  // for the page's clip when given.
   void RenderFormOn(platform::Graphics& AGraphics, const platform::Matrix& ABase, TkwPDFXForm* AForm,
-                    const TkwPDFTransformationMatrix& ACtm, bool AResetTransparency);
+                    const TkwPDFTransformationMatrix& ACtm, bool AResetTransparency,
+                    const TkwRectF* AClip = nullptr);
   void StrokeSubpaths(const TkwPDFPaths& APaths, double ALineWidth, const platform::Brush& ABrush);
 
   // text
