@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
   for (size_t i = 1; i < files.size(); ++i) {
     Image p;
     if (!Read(files[i], p)) {
-      std::printf("peer-unreadable 1 1 255\n");
       peers.push_back(Image());
       continue;
     }

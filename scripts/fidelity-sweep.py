@@ -153,6 +153,7 @@ def main():
                 keep = os.path.join(a.out, "side", "%s-p%d-%d.ppm" % (path.replace("/", "_"), p, dpi))
                 os.replace(side, keep)
                 rows.append((best[0], best[1], best[2], path, p, dpi, detail, keep))
+                print("  p%d %ddpi %s" % (p, dpi, detail), file=sys.stderr)
         print("%-60s pages %s" % (path, ",".join(map(str, chosen))), file=sys.stderr)
 
     rows.sort(key=lambda r: (-r[0], -r[2]))

@@ -510,9 +510,17 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
 
 void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath, const platform::Brush* ABrush) {
   platform::Brush brush = ABrush ? *ABrush : platform::Brush::Solid(FillColor());
+  // A tile placed upright at (about) its own resolution is copied pixel for
+  // pixel: resampling it by a few percent would blur hatching into grey.
+  Matrix t = brush.Transform();
+  bool sharp = !brush.IsSolid() && t.M12 == 0 && t.M21 == 0 && std::fabs(t.M11) >= 0.5 && std::fabs(t.M11) <= 2 &&
+               std::fabs(t.M22) >= 0.5 && std::fabs(t.M22) <= 2;
   PaintStep(APath.Bounds, [&](platform::Graphics& G) {
     G.SetTransform(FGraphicsBase);
+    platform::InterpolationMode saved = G.GetInterpolationMode();
+    if (sharp) G.SetInterpolationMode(platform::InterpolationMode::NearestNeighbor);
     G.FillPath(brush, APath.Path);
+    if (sharp) G.SetInterpolationMode(saved);
   });
 }
 
