@@ -462,7 +462,39 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platfo
     RenderFormOn(graphics, Matrix::Translation(-ARect.X, -ARect.Y), mask->TransparencyGroup(),
                  FGraphicsState->FSoftMaskTransformMatrix, true);
   }
-  return TkwPDFImageBlender::MaskValues(bitmap, luminosity != nullptr, mask->TransparencyFunction());
+  std::vector<uint8_t> values = TkwPDFImageBlender::MaskValues(bitmap, luminosity != nullptr, mask->TransparencyFunction());
+  if (luminosity && mask->TransparencyFunction()) {
+    // Beyond the group's bounding box the mask is the backdrop's luminosity as
+    // it is, without the transfer function (as the common readers show it):
+    // an inverting function must not turn the rest of the page into a hole.
+    TkwPDFXForm* group = mask->TransparencyGroup();
+    const TkwPDFRectangle& box = group->BBox();
+    Matrix boxToPixels = TBuilder::ToMatrix(TkwPDFTransformationMatrix::Multiply(
+                             TkwPDFTransformationMatrix::Multiply(group->Matrix(), FGraphicsState->FSoftMaskTransformMatrix),
+                             DeviceTransformMatrix())) *
+                         Matrix::Translation(-ARect.X, -ARect.Y);
+    platform::Bitmap inside = platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
+    {
+      platform::Graphics graphics(inside);
+      InitializeGraphics(graphics);
+      graphics.SetTransform(boxToPixels);
+      platform::Path path;
+      path.AddRectangle({box.FLeft, box.FBottom, box.Width(), box.Height()});
+      graphics.FillPath(platform::Brush::Solid(platform::MakeArgb(255, 0, 0, 0)), path);
+    }
+    const TkwPDFColor& bcColor = luminosity->BackdropColor();
+    Argb bc = bcColor.IsNull() || bcColor.Components().empty() ? platform::MakeArgb(255, 0, 0, 0) : ToArgb(bcColor, 1);
+    uint32_t outside = (platform::RedOf(bc) * 77 + platform::GreenOf(bc) * 151 + platform::BlueOf(bc) * 28 + 128) >> 8;
+    for (int y = 0; y < ARect.Height; ++y) {
+      const uint8_t* row = inside.ScanLine(y);
+      uint8_t* out = values.data() + size_t(y) * size_t(ARect.Width);
+      for (int x = 0; x < ARect.Width; ++x) {
+        uint32_t a = row[x * 4 + 3];
+        out[x] = uint8_t((out[x] * a + outside * (255 - a) + 127) / 255);
+      }
+    }
+  }
+  return values;
 }
 
 // ---- transparency groups ---------------------------------------------------------------

@@ -227,10 +227,13 @@ TEST(RenderingDevice, SoftMasks) {
       "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
       " /Length @LENGTH >>\nstream\n0 0 1 rg 0 0 50 100 re f\nendstream\nendobj\n"
       "7 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
-      " /Length @LENGTH >>\nstream\n\nendstream\nendobj\n";
+      " /Length @LENGTH >>\nstream\n\nendstream\nendobj\n"
+      "8 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceGray >>"
+      " /Length @LENGTH >>\nstream\n0 g 0 0 50 100 re f\nendstream\nendobj\n";
   std::string states =
       "/ExtGState << /L << /SMask << /S /Luminosity /G 5 0 R >> >> /A << /SMask << /S /Alpha /G 6 0 R >> >>"
-      " /E << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> /N << /SMask /None >> >>";
+      " /E << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> /N << /SMask /None >>"
+      " /T << /SMask << /S /Luminosity /G 8 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> >>";
   struct TCase {
     const char* Content;
     int X;
@@ -242,6 +245,10 @@ TEST(RenderingDevice, SoftMasks) {
       {"/A gs 1 0 0 rg 0 0 100 100 re f", 75, kWhite},
       {"/E gs 1 0 0 rg 0 0 100 100 re f", 75, kRed},  // empty group over a white backdrop colour
       {"/L gs /N gs 1 0 0 rg 0 0 100 100 re f", 75, kRed},
+      // An inverting transfer function: inside the group's box black becomes opaque;
+      // beyond it the (black) backdrop masks everything, untransferred.
+      {"/T gs 1 0 0 rg 0 0 100 100 re f", 25, kRed},
+      {"/T gs 1 0 0 rg 0 0 100 100 re f", 75, kWhite},
       {"/L gs 1 0 0 RG 10 w 0 50 m 100 50 l S", 25, kRed},
   };
   for (const TCase& c : cases) {
