@@ -282,8 +282,11 @@ std::optional<platform::Rect> TkwPDFRenderingInterpreter::OffscreenRect(const Re
 }
 
 platform::Bitmap TkwPDFRenderingInterpreter::RenderOffscreen(const platform::Rect& ARect,
-                                                             const std::function<void()>& ADraw) {
-  platform::Bitmap bitmap = platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
+                                                             const std::function<void()>& ADraw,
+                                                             const platform::Bitmap* AInitial) {
+  platform::Bitmap bitmap = AInitial && AInitial->Width() == ARect.Width && AInitial->Height() == ARect.Height
+                                ? AInitial->Clone()
+                                : platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
   platform::Graphics graphics(bitmap);
   InitializeGraphics(graphics);
   platform::Graphics* savedGraphics = FGraphics;
@@ -520,6 +523,15 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
   RectF bounds = MapBounds(TBuilder::ToMatrix(toDevice), {box.FLeft, box.FBottom, box.Width(), box.Height()});
   std::optional<platform::Rect> rect = OffscreenRect(bounds);
   if (!rect) return;
+  // A non-isolated group (Normal itself, no knockout) starts from what lies
+  // beneath it, so that blend modes inside it mix with the page; its result
+  // then replaces that backdrop in proportion to the group's alpha and mask.
+  bool isolated = form->Group() && form->Group()->FIsolated;
+  platform::Bitmap backdrop;
+  if (!isolated && !knockout && p.FBlendMode <= TkwPDFBlendMode::bmCompatible) {
+    platform::PointF corner = FGraphicsBase.Map({double(rect->X), double(rect->Y)});
+    backdrop = FGraphics->CopyArea({int(std::lround(corner.X)), int(std::lround(corner.Y)), rect->Width, rect->Height});
+  }
   SaveGraphicsState();
   platform::Bitmap bitmap;
   {
@@ -532,10 +544,33 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
     const bool savedKnockout = FKnockout;
     FKnockout = knockout;
     TkwScopeGuard restoreKnockout([&] { FKnockout = savedKnockout; });
-    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
+    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); }, backdrop.IsNull() ? nullptr : &backdrop);
   }
   if (IsCanceled()) return;
-  Composite(bitmap, *rect, alpha, true);
+  if (backdrop.IsNull()) {
+    Composite(bitmap, *rect, alpha, true);
+    return;
+  }
+  std::vector<uint8_t> values = RenderSoftMask(*rect);
+  uint32_t a = uint32_t(std::lround(alpha * 255));
+  for (int y = 0; y < rect->Height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+    const uint32_t* under = reinterpret_cast<const uint32_t*>(backdrop.ScanLine(y));
+    const uint8_t* m = values.empty() ? nullptr : values.data() + size_t(y) * size_t(rect->Width);
+    for (int x = 0; x < rect->Width; ++x) {
+      uint32_t f = m ? (a * m[x] + 127) / 255 : a;
+      if (f >= 255) continue;
+      uint32_t r = row[x], b = under[x], out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t cr = (r >> shift) & 255, cb = (b >> shift) & 255;
+        out |= ((cr * f + cb * (255 - f) + 127) / 255) << shift;
+      }
+      row[x] = out;
+    }
+  }
+  FGraphics->SetTransform(FGraphicsBase);
+  TCompositionScope scope(*FGraphics, platform::CompositionMode::Source);
+  FGraphics->DrawImage(bitmap, rect->X, rect->Y);
 }
 
 // ---- filling and stroking -------------------------------------------------------------

@@ -217,6 +217,18 @@ TEST(RenderingDevice, GroupsComposeAsAWhole) {
       " /Length @LENGTH >>\nstream\n0.5 g 0 0 100 100 re f\nendstream\nendobj\n";
   TRendered m = RenderContent("/G Do", "/XObject << /G 5 0 R >>", masked);
   EXPECT_TRUE(Near(m.AtPage(40, 40), 0x800080, 12)) << std::hex << m.AtPage(40, 40);
+  // Non-isolated at half alpha: Multiply inside mixes yellow with the blue page beneath
+  // (black), which then covers the blue by half; on white it stays yellow, by half.
+  std::string open =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+      " /Resources << /ExtGState << /M << /BM /Multiply >> >> >> /Length @LENGTH >>\nstream\n"
+      "/M gs 1 1 0 rg 20 20 60 60 re f\nendstream\nendobj\n";
+  TRendered o = RenderContent("0 0 1 rg 0 0 50 100 re f /Half gs /G Do",
+                              "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /G 5 0 R >>", open);
+  EXPECT_TRUE(Near(o.AtPage(30, 50), 0x000080)) << std::hex << o.AtPage(30, 50);
+  EXPECT_TRUE(Near(o.AtPage(70, 50), 0xFFFF80)) << std::hex << o.AtPage(70, 50);
+  EXPECT_EQ(o.AtPage(10, 50), kBlue);
+  EXPECT_EQ(o.AtPage(90, 50), kWhite);
 }
 
 TEST(RenderingDevice, SoftMasks) {
