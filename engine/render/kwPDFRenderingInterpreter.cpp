@@ -282,8 +282,11 @@ std::optional<platform::Rect> TkwPDFRenderingInterpreter::OffscreenRect(const Re
 }
 
 platform::Bitmap TkwPDFRenderingInterpreter::RenderOffscreen(const platform::Rect& ARect,
-                                                             const std::function<void()>& ADraw) {
-  platform::Bitmap bitmap = platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
+                                                             const std::function<void()>& ADraw,
+                                                             const platform::Bitmap* AInitial) {
+  platform::Bitmap bitmap = AInitial && AInitial->Width() == ARect.Width && AInitial->Height() == ARect.Height
+                                ? AInitial->Clone()
+                                : platform::Bitmap::Create(ARect.Width, ARect.Height, platform::PixelFormat::PArgb32);
   platform::Graphics graphics(bitmap);
   InitializeGraphics(graphics);
   platform::Graphics* savedGraphics = FGraphics;
@@ -482,6 +485,41 @@ std::vector<uint8_t> TkwPDFRenderingInterpreter::RenderSoftMaskArea(const platfo
                    FGraphicsState->FSoftMaskTransformMatrix, true, &clip);
     }
     std::vector<uint8_t> part = TkwPDFImageBlender::MaskValues(band, luminosity != nullptr, mask->TransparencyFunction());
+    if (luminosity && mask->TransparencyFunction()) {
+      // Beyond the group's bounding box the mask is the backdrop's luminosity
+      // as it is, without the transfer function (as the common readers show
+      // it): an inverting function must not turn the rest of the page into a
+      // hole. The band's bitmap, read already, takes the box's coverage.
+      TkwPDFXForm* group = mask->TransparencyGroup();
+      const TkwPDFRectangle& box = group->BBox();
+      const Matrix boxToPixels =
+          TBuilder::ToMatrix(TkwPDFTransformationMatrix::Multiply(
+              TkwPDFTransformationMatrix::Multiply(group->Matrix(), FGraphicsState->FSoftMaskTransformMatrix),
+              DeviceTransformMatrix())) *
+          Matrix::Translation(-ARect.X, -(ARect.Y + top));
+      band.Fill(0u);
+      {
+        platform::Graphics graphics(band);
+        InitializeGraphics(graphics);
+        graphics.SetTransform(boxToPixels);
+        platform::Path path;
+        path.AddRectangle({box.FLeft, box.FBottom, box.Width(), box.Height()});
+        graphics.FillPath(platform::Brush::Solid(platform::MakeArgb(255, 0, 0, 0)), path);
+      }
+      const TkwPDFColor& bcColor = luminosity->BackdropColor();
+      const Argb bc =
+          bcColor.IsNull() || bcColor.Components().empty() ? platform::MakeArgb(255, 0, 0, 0) : ToArgb(bcColor, 1);
+      const uint32_t outside =
+          (platform::RedOf(bc) * 77 + platform::GreenOf(bc) * 151 + platform::BlueOf(bc) * 28 + 128) >> 8;
+      for (int y = 0; y < rows; ++y) {
+        const uint8_t* row = band.ScanLine(y);
+        uint8_t* out = part.data() + size_t(y) * width;
+        for (size_t x = 0; x < width; ++x) {
+          const uint32_t a = row[x * 4 + 3];
+          out[x] = uint8_t((out[x] * a + outside * (255 - a) + 127) / 255);
+        }
+      }
+    }
     std::copy(part.begin(), part.end(), values.begin() + ptrdiff_t(size_t(top) * width));
   }
   return values;
@@ -510,6 +548,15 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
   RectF bounds = MapBounds(TBuilder::ToMatrix(toDevice), {box.FLeft, box.FBottom, box.Width(), box.Height()});
   std::optional<platform::Rect> rect = OffscreenRect(bounds);
   if (!rect) return;
+  // A non-isolated group (Normal itself, no knockout) starts from what lies
+  // beneath it, so that blend modes inside it mix with the page; its result
+  // then replaces that backdrop in proportion to the group's alpha and mask.
+  bool isolated = form->Group() && form->Group()->FIsolated;
+  platform::Bitmap backdrop;
+  if (!isolated && !knockout && p.FBlendMode <= TkwPDFBlendMode::bmCompatible) {
+    platform::PointF corner = FGraphicsBase.Map({double(rect->X), double(rect->Y)});
+    backdrop = FGraphics->CopyArea({int(std::lround(corner.X)), int(std::lround(corner.Y)), rect->Width, rect->Height});
+  }
   SaveGraphicsState();
   platform::Bitmap bitmap;
   {
@@ -522,19 +569,50 @@ void TkwPDFRenderingInterpreter::DrawTransparencyGroup(TkwPDFXForm* AForm) {
     const bool savedKnockout = FKnockout;
     FKnockout = knockout;
     TkwScopeGuard restoreKnockout([&] { FKnockout = savedKnockout; });
-    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); });
+    bitmap = RenderOffscreen(*rect, [&] { DrawForm(AForm); }, backdrop.IsNull() ? nullptr : &backdrop);
   }
   if (IsCanceled()) return;
-  Composite(bitmap, *rect, alpha, true);
+  if (backdrop.IsNull()) {
+    Composite(bitmap, *rect, alpha, true);
+    return;
+  }
+  std::vector<uint8_t> values = RenderSoftMask(*rect);
+  uint32_t a = uint32_t(std::lround(alpha * 255));
+  for (int y = 0; y < rect->Height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+    const uint32_t* under = reinterpret_cast<const uint32_t*>(backdrop.ScanLine(y));
+    const uint8_t* m = values.empty() ? nullptr : values.data() + size_t(y) * size_t(rect->Width);
+    for (int x = 0; x < rect->Width; ++x) {
+      uint32_t f = m ? (a * m[x] + 127) / 255 : a;
+      if (f >= 255) continue;
+      uint32_t r = row[x], b = under[x], out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t cr = (r >> shift) & 255, cb = (b >> shift) & 255;
+        out |= ((cr * f + cb * (255 - f) + 127) / 255) << shift;
+      }
+      row[x] = out;
+    }
+  }
+  FGraphics->SetTransform(FGraphicsBase);
+  TCompositionScope scope(*FGraphics, platform::CompositionMode::Source);
+  FGraphics->DrawImage(bitmap, rect->X, rect->Y);
 }
 
 // ---- filling and stroking -------------------------------------------------------------
 
 void TkwPDFRenderingInterpreter::FillDevicePath(const TkwPDFFillPath& APath, const platform::Brush* ABrush) {
   platform::Brush brush = ABrush ? *ABrush : platform::Brush::Solid(FillColor());
+  // A tile placed upright at (about) its own resolution is copied pixel for
+  // pixel: resampling it by a few percent would blur hatching into grey.
+  Matrix t = brush.Transform();
+  bool sharp = !brush.IsSolid() && t.M12 == 0 && t.M21 == 0 && std::fabs(t.M11) >= 0.5 && std::fabs(t.M11) <= 2 &&
+               std::fabs(t.M22) >= 0.5 && std::fabs(t.M22) <= 2;
   PaintStep(APath.Bounds, [&](platform::Graphics& G) {
     G.SetTransform(FGraphicsBase);
+    platform::InterpolationMode saved = G.GetInterpolationMode();
+    if (sharp) G.SetInterpolationMode(platform::InterpolationMode::NearestNeighbor);
     G.FillPath(brush, APath.Path);
+    if (sharp) G.SetInterpolationMode(saved);
   });
 }
 

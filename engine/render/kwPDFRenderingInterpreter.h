@@ -133,8 +133,10 @@ private:
   void UpdateClip();
   platform::RectF ClipBounds() const;
   std::optional<platform::Rect> OffscreenRect(const platform::RectF& ABounds) const;
-  // Renders into a new transparent bitmap covering ARect (page-device pixels).
-  platform::Bitmap RenderOffscreen(const platform::Rect& ARect, const std::function<void()>& ADraw);
+  // Renders into a new bitmap covering ARect (page-device pixels): transparent,
+  // or a copy of AInitial when it is given and of that size.
+  platform::Bitmap RenderOffscreen(const platform::Rect& ARect, const std::function<void()>& ADraw,
+                                   const platform::Bitmap* AInitial = nullptr);
   // The soft mask of the current state as one byte per pixel of ARect; empty when none.
   std::vector<uint8_t> RenderSoftMask(const platform::Rect& ARect);
   // Draws an offscreen bitmap at ARect with the state's alpha, soft mask and blend mode.

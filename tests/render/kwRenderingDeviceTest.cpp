@@ -217,6 +217,18 @@ TEST(RenderingDevice, GroupsComposeAsAWhole) {
       " /Length @LENGTH >>\nstream\n0.5 g 0 0 100 100 re f\nendstream\nendobj\n";
   TRendered m = RenderContent("/G Do", "/XObject << /G 5 0 R >>", masked);
   EXPECT_TRUE(Near(m.AtPage(40, 40), 0x800080, 12)) << std::hex << m.AtPage(40, 40);
+  // Non-isolated at half alpha: Multiply inside mixes yellow with the blue page beneath
+  // (black), which then covers the blue by half; on white it stays yellow, by half.
+  std::string open =
+      "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+      " /Resources << /ExtGState << /M << /BM /Multiply >> >> >> /Length @LENGTH >>\nstream\n"
+      "/M gs 1 1 0 rg 20 20 60 60 re f\nendstream\nendobj\n";
+  TRendered o = RenderContent("0 0 1 rg 0 0 50 100 re f /Half gs /G Do",
+                              "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /G 5 0 R >>", open);
+  EXPECT_TRUE(Near(o.AtPage(30, 50), 0x000080)) << std::hex << o.AtPage(30, 50);
+  EXPECT_TRUE(Near(o.AtPage(70, 50), 0xFFFF80)) << std::hex << o.AtPage(70, 50);
+  EXPECT_EQ(o.AtPage(10, 50), kBlue);
+  EXPECT_EQ(o.AtPage(90, 50), kWhite);
 }
 
 TEST(RenderingDevice, SoftMasks) {
@@ -227,10 +239,13 @@ TEST(RenderingDevice, SoftMasks) {
       "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
       " /Length @LENGTH >>\nstream\n0 0 1 rg 0 0 50 100 re f\nendstream\nendobj\n"
       "7 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
-      " /Length @LENGTH >>\nstream\n\nendstream\nendobj\n";
+      " /Length @LENGTH >>\nstream\n\nendstream\nendobj\n"
+      "8 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceGray >>"
+      " /Length @LENGTH >>\nstream\n0 g 0 0 50 100 re f\nendstream\nendobj\n";
   std::string states =
       "/ExtGState << /L << /SMask << /S /Luminosity /G 5 0 R >> >> /A << /SMask << /S /Alpha /G 6 0 R >> >>"
-      " /E << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> /N << /SMask /None >> >>";
+      " /E << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> /N << /SMask /None >>"
+      " /T << /SMask << /S /Luminosity /G 8 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> >>";
   struct TCase {
     const char* Content;
     int X;
@@ -242,6 +257,10 @@ TEST(RenderingDevice, SoftMasks) {
       {"/A gs 1 0 0 rg 0 0 100 100 re f", 75, kWhite},
       {"/E gs 1 0 0 rg 0 0 100 100 re f", 75, kRed},  // empty group over a white backdrop colour
       {"/L gs /N gs 1 0 0 rg 0 0 100 100 re f", 75, kRed},
+      // An inverting transfer function: inside the group's box black becomes opaque;
+      // beyond it the (black) backdrop masks everything, untransferred.
+      {"/T gs 1 0 0 rg 0 0 100 100 re f", 25, kRed},
+      {"/T gs 1 0 0 rg 0 0 100 100 re f", 75, kWhite},
       {"/L gs 1 0 0 RG 10 w 0 50 m 100 50 l S", 25, kRed},
   };
   for (const TCase& c : cases) {

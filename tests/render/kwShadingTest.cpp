@@ -248,6 +248,23 @@ TEST(Patterns, TilingCellsInBothPaintTypes) {
   for (const TCase& c : cases) ExpectProbes(PaintTiling(c.Keys, c.Cell, c.Color, c.Resources), c.Probes, c.Name);
 }
 
+TEST(Patterns, HatchingWithAFractionalStepStaysDark) {
+  // One-unit bars every 3.3 units: the tile bitmap is 3 pixels wide and is
+  // placed 10 % larger. Resampled smoothly, the bars would fade to grey.
+  TPage page = PaintTiling("/PaintType 2 /BBox [0 0 3.3 3.3] /XStep 3.3 /YStep 3.3", "0 0 1 3.3 re f",
+                           "/CS0 cs 0 0 0 /P0 scn", "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >>");
+  int bars = 0, dark = 0;
+  bool inBar = false;
+  for (int x = 0; x < 99; ++x) {
+    bool isDark = Channel(page.At(x, 50), 8) < 64;
+    dark += isDark;
+    bars += isDark && !inBar;
+    inBar = isDark;
+  }
+  EXPECT_GE(bars, 28);
+  EXPECT_LE(dark, 45);  // bars, not a grey wash
+}
+
 TEST(Patterns, TextAndStrokesTakeThePattern) {
   const std::string pattern = "5 0 obj << /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
                               "/YStep 10 /Resources << >> /Length @LENGTH >>\nstream\n1 0 0 rg 0 0 10 5 re f\n"
