@@ -83,8 +83,8 @@ int RunRender(const TArgs& AArgs) {
   TkwPDFRotationAngle angle = RotationOption(AArgs);
   int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
   TDocumentPtr document = OpenDocument(AArgs);
-  int count = document->WalkedPageCount();
-  std::vector<int> pages = SelectedPages(AArgs, count);
+  int count = 0;
+  std::vector<int> pages = FindSelectedPages(AArgs, *document, count);
   int digits = int(std::to_string(std::max(count, 1)).size());
   if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
   bool warnings = AArgs.Has("--warnings");
