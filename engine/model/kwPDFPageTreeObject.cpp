@@ -260,6 +260,7 @@ void TkwPDFPageList::WalkTo(size_t ACount) {
 
 void TkwPDFPageList::BeginStepWalk() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FVisits = 0;
@@ -356,6 +357,7 @@ void TkwPDFPageList::EndWalk() {
 
 void TkwPDFPageList::Walk() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FVisits = 0;
@@ -408,6 +410,7 @@ void TkwPDFPageList::ReadFoundPages() {
   const size_t fromTree = FItems.size();
   if (found.size() <= fromTree) return;
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   for (int32_t number : found) {
@@ -435,6 +438,7 @@ int TkwPDFPageList::Count() const {
 
 void TkwPDFPageList::Clear() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FWalkStack.clear();
@@ -472,7 +476,7 @@ void TkwPDFPageList::AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADi
   TkwPDFRef<TkwPDFPage> page;
   // A page handed out before the walk, found by the counts at this place,
   // stays the page there.
-  if (auto counted = FCountedPages.find(FItems.size());
+  if (auto counted = FCountedPages.find(FAppended++);
       counted != FCountedPages.end() && counted->second->Parent() == ANode && counted->second->Number() == ANumber)
     page = counted->second;
   if (!page) {

@@ -192,6 +192,9 @@ private:
   std::vector<TCountedKid> FRootKids;
   // Pages found by descent, by index.
   std::unordered_map<size_t, TkwPDFRef<TkwPDFPage>> FCountedPages;
+  // Pages appended since the page list was last cleared (the place a
+  // page found by the counts is looked for, whatever was deleted meanwhile).
+  size_t FAppended = 0;
   bool FCountsFailed = false;
   bool FRootAttributesRead = false;
   // The pages of a file whose page tree yields none: its page objects in
