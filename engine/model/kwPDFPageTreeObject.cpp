@@ -260,6 +260,7 @@ void TkwPDFPageList::WalkTo(size_t ACount) {
 
 void TkwPDFPageList::BeginStepWalk() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FVisits = 0;
@@ -268,8 +269,11 @@ void TkwPDFPageList::BeginStepWalk() {
   FWalkPath.clear();
   if (!FRoot) return EndWalk();
   try {
-    // The root was checked at open: a "Pages" node with kids.
-    ReadAttributes(FRoot.get());
+    // The root was checked at open: a "Pages" node with kids. Its
+    // attributes may have been read to find a page by the counts: pages
+    // handed out then inherit them, so they are not read again.
+    if (!FRootAttributesRead) ReadAttributes(FRoot.get());
+    FRootAttributesRead = true;
   } catch (const EkwPDFError& e) {
     AddWarning(std::string("Page tree unreadable: ") + e.what() + "; the pages read before stay", FRoot->Number());
     return EndWalk();
@@ -315,9 +319,18 @@ bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
   }
   if (frame.Depth >= kMaxDepth) return true;
   int depth = frame.Depth + 1;
-  TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(frame.Node));
-  node->SetNumber(number);
-  node->ReadAttributes(dict);
+  TkwPDFRef<TkwPDFPageTreeNode> node;
+  // A node found on the way to a page by the counts is the same node here
+  // (the first time the walk meets it under the same parent).
+  auto counted = FCountedNodes.find(std::make_pair(static_cast<const TkwPDFPageTreeNode*>(frame.Node), number));
+  if (counted != FCountedNodes.end() && !counted->second.Walked) {
+    counted->second.Walked = true;
+    node = counted->second.Node;
+  } else {
+    node = TkwPDFRef<TkwPDFPageTreeNode>(new TkwPDFPageTreeNode(frame.Node));
+    node->SetNumber(number);
+    node->ReadAttributes(dict);
+  }
   frame.Node->AddChild(node.get());
   if (TkwPDFArray* kids = dict->GetArray("Kids")) {
     FWalkPath.insert(number);
@@ -344,6 +357,7 @@ void TkwPDFPageList::EndWalk() {
 
 void TkwPDFPageList::Walk() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FVisits = 0;
@@ -396,6 +410,7 @@ void TkwPDFPageList::ReadFoundPages() {
   const size_t fromTree = FItems.size();
   if (found.size() <= fromTree) return;
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   for (int32_t number : found) {
@@ -423,6 +438,7 @@ int TkwPDFPageList::Count() const {
 
 void TkwPDFPageList::Clear() {
   FItems.clear();
+  FAppended = 0;
   FDictionary.clear();
   FChildren.clear();
   FWalkStack.clear();
@@ -430,6 +446,11 @@ void TkwPDFPageList::Clear() {
   FStepWalkBegun = false;
   FRoot.reset();
   FDeclaredCount = -1;
+  FCountedNodes.clear();
+  FRootKids.clear();
+  FCountedPages.clear();
+  FCountsFailed = false;
+  FRootAttributesRead = false;
   FWalked.store(true, std::memory_order_release);
 }
 
@@ -452,18 +473,42 @@ void TkwPDFPageList::CreatePage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADi
 void TkwPDFPageList::AppendPage(TkwPDFPageTreeNode* ANode, TkwPDFDictionary* ADictionary, int32_t ANumber) {
   // A page dictionary listed twice is two pages (as other readers show it);
   // looking it up by number finds the first.
-  TkwPDFRef<TkwPDFPage> page(
-      new TkwPDFPage(ANode, TkwPDFDeferredObjectInfo{"Type", "Pages", ANumber, TkwPDFBaseRef(ADictionary)}));
-  page->OnPack = OnPagePack;
-  page->Read(ADictionary);
-  page->SetNumber(ANumber);
+  TkwPDFRef<TkwPDFPage> page;
+  // A page handed out before the walk, found by the counts at this place,
+  // stays the page there.
+  if (auto counted = FCountedPages.find(FAppended++);
+      counted != FCountedPages.end() && counted->second->Parent() == ANode && counted->second->Number() == ANumber)
+    page = counted->second;
+  if (!page) {
+    page = TkwPDFRef<TkwPDFPage>(
+        new TkwPDFPage(ANode, TkwPDFDeferredObjectInfo{"Type", "Pages", ANumber, TkwPDFBaseRef(ADictionary)}));
+    page->OnPack = OnPagePack;
+    page->Read(ADictionary);
+    page->SetNumber(ANumber);
+  }
   FItems.push_back(page);
   if (TkwPDFUtils::IsIntegerValid(ANumber)) FDictionary.emplace(ANumber, page.get());
   ANode->AddChild(page.get());
 }
 
 TkwPDFPage* TkwPDFPageList::GetPage(int AIndex) const {
-  EnsureWalked();
+  if (!FWalked.load(std::memory_order_acquire) && AIndex >= 0) {
+    TkwPDFDocumentRepository* repository = GetRepository();
+    std::lock_guard lock(repository ? repository->Lock() : FWalkLock);
+    if (!FWalked.load(std::memory_order_acquire)) {
+      // Found by the tree's counts before any walk; else (or once a walk
+      // step by step has begun) the whole tree is walked.
+      TkwPDFPage* page = nullptr;
+      if (!FStepWalkBegun) page = const_cast<TkwPDFPageList*>(this)->PageByCounts(static_cast<size_t>(AIndex));
+      if (page) return page;
+      const_cast<TkwPDFPageList*>(this)->WalkTo(SIZE_MAX);
+    }
+    // Asked for on the walking thread while the walk goes on: only what has been found.
+    if (!FWalked.load(std::memory_order_acquire)) {
+      if (static_cast<size_t>(AIndex) >= FItems.size()) throw EkwPDFArgumentException("Page index out of range");
+      return FItems[static_cast<size_t>(AIndex)].get();
+    }
+  }
   if (AIndex < 0 || AIndex >= Count()) throw EkwPDFArgumentException("Page index out of range");
   return FItems[static_cast<size_t>(AIndex)].get();
 }

@@ -3,6 +3,7 @@
 // root list that keeps every page flat in document order.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,10 +85,13 @@ protected:
 
 // The root of the page tree, owned by the catalog: every page flat, in order.
 // Opening reads only the root: when its "Count" is plausible, that is the
-// page count until a page is asked for; the first access to a page walks the
-// whole tree (under the repository lock, so render threads may ask at once).
-// When the walk finds another number of pages, the walk's count wins and a
-// warning says so.
+// page count until the tree is walked. A page asked for by index before that
+// is found by descending the tree by the "Count"s of its nodes, reading only
+// the nodes on the way (and their kids, whose counts must add up); on any
+// inconsistency the whole tree is walked (under the repository lock, so render
+// threads may ask at once). When the walk finds another number of pages, the
+// walk's count wins and a warning says so; the walk hands out the pages found
+// by descent again where it meets them at the same place.
 class TkwPDFPageList : public TkwPDFPageTreeNode {
 public:
   using TkwPDFPageTreeNode::TkwPDFPageTreeNode;
@@ -166,6 +170,33 @@ private:
   std::unordered_set<int32_t> FWalkPath;
   bool FStepWalkBegun = false;
   void ReadTree();
+  // The page at AIndex found by the nodes' counts (lock held), or nullptr
+  // when they do not lead there; after one failure the walk decides.
+  TkwPDFPage* PageByCounts(size_t AIndex);
+  struct TCountedKid {
+    int32_t Number;
+    int64_t Count;
+    bool IsPage;
+  };
+  // The kids of a node on the way down, when their counts add up to ACount.
+  bool CountedKids(TkwPDFDictionary* ADictionary, int64_t ACount, const std::unordered_set<int32_t>& APath,
+                   std::vector<TCountedKid>& AKids);
+  struct TCountedNode {
+    TkwPDFRef<TkwPDFPageTreeNode> Node;
+    std::vector<TCountedKid> Kids;
+    bool Walked = false;  // the walk has taken the node over
+  };
+  // Nodes found by descent, by their parent and object number; the root's
+  // kids under the root's number.
+  std::map<std::pair<const TkwPDFPageTreeNode*, int32_t>, TCountedNode> FCountedNodes;
+  std::vector<TCountedKid> FRootKids;
+  // Pages found by descent, by index.
+  std::unordered_map<size_t, TkwPDFRef<TkwPDFPage>> FCountedPages;
+  // Pages appended since the page list was last cleared (the place a
+  // page found by the counts is looked for, whatever was deleted meanwhile).
+  size_t FAppended = 0;
+  bool FCountsFailed = false;
+  bool FRootAttributesRead = false;
   // The pages of a file whose page tree yields none: its page objects in
   // file order (with a warning).
   void ReadFoundPages();

@@ -61,12 +61,22 @@ QRawFont RawFontForThread(const FaceData& AFace, double APixelSize, double& AUse
   int key = int(size * 4);
   auto it = sizes.find(key);
   if (it != sizes.end()) return it->second;
-  // Before the load (Qt decides how to blend a face's glyphs when it makes
-  // its engine) and after it (a library made by the load is new).
-  DisableStemDarkening();
   QRawFont font;
-  font.loadFromData(AFace.Data, size, QFont::PreferNoHinting);
-  DisableStemDarkening();
+  if (!sizes.empty()) {
+    // Another size of a face already loaded: a copy of its engine at the new
+    // size, on the same FreeType face with the same settings. Loading the
+    // data again would ask fontconfig for the settings each time (about
+    // 5 M instructions a load).
+    font = sizes.begin()->second;
+    font.setPixelSize(size);
+  }
+  if (!font.isValid()) {
+    // Before the load (Qt decides how to blend a face's glyphs when it makes
+    // its engine) and after it (a library made by the load is new).
+    DisableStemDarkening();
+    font.loadFromData(AFace.Data, size, QFont::PreferNoHinting);
+    DisableStemDarkening();
+  }
   sizes.emplace(key, font);
   ++cache->Count;
   return font;

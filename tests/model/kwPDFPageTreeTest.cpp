@@ -376,3 +376,77 @@ TEST(PageTree, WalkingPageByPageFindsWhatTheWholeWalkFinds) {
   EXPECT_EQ(pages.FindByNumber(5), page5);  // the first of the pages listed twice
   EXPECT_EQ(pages.IndexOf(page4), 2);
 }
+
+TEST(PageTree, APageIsFoundByTheCountsWithoutWalkingTheTree) {
+  // Root: node 3 (two pages, turned), page 4, node 7 (page 8 and node 9 with page 10).
+  const std::string file = Tree("/Count 6 /MediaBox [0 0 10 20]", "3 0 R 4 0 R 7 0 R") +
+                           "3 0 obj << /Type /Pages /Count 2 /Rotate 90 /Kids [5 0 R 6 0 R] >> endobj\n"
+                           "4 0 obj << /Type /Page /MediaBox [0 0 40 40] >> endobj\n"
+                           "5 0 obj << /Type /Page >> endobj\n6 0 obj << /Type /Page >> endobj\n"
+                           "7 0 obj << /Type /Pages /Count 3 /CropBox [1 1 5 5] /Kids [8 0 R 9 0 R] >> endobj\n"
+                           "8 0 obj << /Type /Page >> endobj\n"
+                           "9 0 obj << /Type /Pages /Count 2 /Kids [10 0 R 10 0 R] >> endobj\n"
+                           "10 0 obj << /Type /Page /Rotate 180 >> endobj\n";
+  auto doc = Load(file);
+  TkwPDFPage* last = doc->PageInfo(5);
+  TkwPDFPage* second = doc->PageInfo(1);
+  EXPECT_FALSE(doc->IsPageTreeWalked());
+  EXPECT_EQ(doc->PageCount(), 6);
+  EXPECT_EQ(last->Number(), 10);
+  EXPECT_EQ(last->NormalizedRotation(), 180);
+  EXPECT_EQ(last->Bounds(), TkwPDFRectangle(1, 1, 5, 5));  // the CropBox of node 7
+  EXPECT_EQ(last->MediaBox(), TkwPDFRectangle(0, 0, 10, 20));
+  EXPECT_EQ(second->Number(), 6);
+  EXPECT_EQ(second->NormalizedRotation(), 90);
+  EXPECT_EQ(doc->PageInfo(5), last);
+  EXPECT_EQ(doc->PageInfo(3)->Number(), 8);
+  EXPECT_EQ(doc->PageInfo(4)->Number(), 10);  // listed twice: two pages
+  EXPECT_NE(doc->PageInfo(4), last);
+  EXPECT_FALSE(doc->IsPageTreeWalked());
+  // The walk afterwards keeps the pages handed out, at their places.
+  EXPECT_EQ(doc->Catalog().Pages().IndexOf(last), 5);
+  EXPECT_EQ(doc->WalkedPageCount(), 6);
+  EXPECT_THROW(doc->PageInfo(6), EkwPDFArgumentException);
+  EXPECT_EQ(doc->PageInfo(1), second);
+  EXPECT_EQ(doc->PageInfo(5), last);
+  EXPECT_EQ(doc->Warnings().Count(), 0u);
+
+  // Counts that do not add up, or kids the walk reads in its own way: the
+  // first page asked for walks the tree, which finds what a walk finds.
+  const std::string pages = "5 0 obj << /Type /Page >> endobj\n6 0 obj << /Type /Page /Rotate 90 >> endobj\n";
+  struct TCase {
+    const char* Name;
+    std::string File;
+  } cases[] = {
+      {"a node's count lies", Tree("/Count 3", "3 0 R 6 0 R") + "3 0 obj << /Type /Pages /Count 1 /Kids [5 0 R 5 0 R] >> endobj\n" + pages},
+      {"the root's count lies", Tree("/Count 3", "5 0 R 6 0 R") + pages},
+      {"a node without a count", Tree("/Count 3", "3 0 R 6 0 R") + "3 0 obj << /Type /Pages /Kids [5 0 R 5 0 R] >> endobj\n" + pages},
+      {"a missing kid", Tree("/Count 2", "5 0 R 77 0 R 6 0 R") + pages},
+      {"a direct kid", Tree("/Count 2", "5 0 R << /Type /Page >> 6 0 R") + pages},
+      {"an untyped kid", Tree("/Count 2", "5 0 R 8 0 R") + pages + "8 0 obj << /Rotate 90 >> endobj\n"},
+      {"a cycle", Tree("/Count 2", "6 0 R 3 0 R") + "3 0 obj << /Type /Pages /Count 1 /Kids [2 0 R 5 0 R] >> endobj\n" + pages},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto whole = Load(c.File);
+    const int walked = whole->WalkedPageCount();
+    auto asked = Load(c.File);
+    ASSERT_FALSE(asked->IsPageTreeWalked());
+    TkwPDFPage* page = asked->PageInfo(1);
+    EXPECT_TRUE(asked->IsPageTreeWalked());
+    EXPECT_EQ(asked->PageCount(), walked);
+    EXPECT_EQ(page->Number(), whole->PageInfo(1)->Number());
+    EXPECT_EQ(page->NormalizedRotation(), whole->PageInfo(1)->NormalizedRotation());
+    EXPECT_EQ(asked->Warnings().Count(), whole->Warnings().Count());
+  }
+
+  // A count that lies below a node not on the way is found out by the walk
+  // only: the walk's pages win, the page handed out before stays valid.
+  auto lying = Load(Tree("/Count 3", "3 0 R 6 0 R") + "3 0 obj << /Type /Pages /Count 2 /Kids [5 0 R] >> endobj\n" + pages);
+  TkwPDFPage* early = lying->PageInfo(2);
+  EXPECT_EQ(early->Number(), 6);
+  EXPECT_EQ(lying->WalkedPageCount(), 2);
+  EXPECT_EQ(lying->PageInfo(1)->Number(), 6);
+  EXPECT_EQ(early->NormalizedRotation(), 90);
+  EXPECT_TRUE(Warned(*lying, "The page tree's Count says 3 pages; 2 were found"));
+}

@@ -44,6 +44,11 @@ using TDocumentPtr = std::unique_ptr<TkwPDFDocument, TKeptUntilExit>;
 TDocumentPtr OpenDocument(const TArgs& AArgs);
 // The zero-based page indexes of --pages (all pages without it).
 std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount);
+// The same for a command that reads only those pages: with --pages they are
+// found through the page tree's counts where these are sound, without
+// walking every page; APageCount gets the document's page count (the walked
+// one whenever the tree had to be walked after all).
+std::vector<int> FindSelectedPages(const TArgs& AArgs, TkwPDFDocument& ADocument, int& APageCount);
 // One "Warning: ..." line for each of the document's warnings.
 void PrintWarnings(std::ostream& AOut, const TkwPDFDocument& ADocument);
 

@@ -49,6 +49,29 @@ std::vector<int> SelectedPages(const TArgs& AArgs, int APageCount) {
   return pages;
 }
 
+std::vector<int> FindSelectedPages(const TArgs& AArgs, TkwPDFDocument& ADocument, int& APageCount) {
+  if (!AArgs.Has("--pages")) {
+    APageCount = ADocument.WalkedPageCount();
+    return SelectedPages(AArgs, APageCount);
+  }
+  APageCount = ADocument.PageCount();
+  std::vector<int> pages = SelectedPages(AArgs, APageCount);
+  for (int index : pages) {
+    if (ADocument.IsPageTreeWalked()) break;
+    try {
+      ADocument.PageInfo(index);
+    } catch (const EkwPDFArgumentException&) {
+      // Beyond the pages a walk found: the selection is made again below.
+    }
+  }
+  // A page the counts did not lead to made the tree be walked: its count holds.
+  if (ADocument.IsPageTreeWalked() && ADocument.PageCount() != APageCount) {
+    APageCount = ADocument.PageCount();
+    pages = SelectedPages(AArgs, APageCount);
+  }
+  return pages;
+}
+
 void PrintWarnings(std::ostream& AOut, const TkwPDFDocument& ADocument) {
   std::vector<TkwPDFWarning> items = ADocument.Warnings().Items();
   for (const TkwPDFWarning& warning : items) AOut << "Warning: " << warning.ToString() << "\n";

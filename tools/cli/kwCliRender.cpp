@@ -39,21 +39,36 @@ void WritePpm(const platform::Bitmap& ABitmap, const std::string& APath) {
   int w = ABitmap.Width(), h = ABitmap.Height();
   std::fprintf(file.get(), "P6\n%d %d\n255\n", w, h);
   std::vector<uint8_t> row(size_t(w) * 3);
+  // Four pixels (0xAARRGGBB words) become twelve bytes R G B in three stores.
+  auto four = [](const uint32_t* AIn, uint8_t* AOut) {
+    uint32_t q0 = __builtin_bswap32(AIn[0]) >> 8, q1 = __builtin_bswap32(AIn[1]) >> 8;
+    uint32_t q2 = __builtin_bswap32(AIn[2]) >> 8, q3 = __builtin_bswap32(AIn[3]) >> 8;
+    uint32_t words[3] = {q0 | (q1 << 24), (q1 >> 8) | (q2 << 16), (q2 >> 16) | (q3 << 8)};
+    std::memcpy(AOut, words, 12);
+  };
   for (int y = 0; y < h; ++y) {
-    // Four pixels (0xAARRGGBB words) become twelve bytes R G B in three stores.
     const uint32_t* src = reinterpret_cast<const uint32_t*>(ABitmap.ScanLine(y));
     uint8_t* out = row.data();
     int x = 0;
-    for (; x + 4 <= w; x += 4, out += 12) {
-      if ((src[x] & src[x + 1] & src[x + 2] & src[x + 3]) == 0xFFFFFFFFu) {
-        std::memset(out, 0xFF, 12);  // white, most of a page
+    // Sixteen pixels at a time, tested for white (most of a page) as eight
+    // 64-bit words.
+    for (; x + 16 <= w; x += 16, out += 48) {
+      uint64_t words[8];
+      std::memcpy(words, src + x, sizeof words);
+      uint64_t all = words[0] & words[1] & words[2] & words[3] & words[4] & words[5] & words[6] & words[7];
+      if (all == ~uint64_t(0)) {
+        std::memset(out, 0xFF, 48);
         continue;
       }
-      uint32_t q0 = __builtin_bswap32(src[x]) >> 8, q1 = __builtin_bswap32(src[x + 1]) >> 8;
-      uint32_t q2 = __builtin_bswap32(src[x + 2]) >> 8, q3 = __builtin_bswap32(src[x + 3]) >> 8;
-      uint32_t words[3] = {q0 | (q1 << 24), (q1 >> 8) | (q2 << 16), (q2 >> 16) | (q3 << 8)};
-      std::memcpy(out, words, 12);
+      for (int i = 0; i < 16; i += 4) {
+        const uint32_t* in = src + x + i;
+        if ((in[0] & in[1] & in[2] & in[3]) == 0xFFFFFFFFu)
+          std::memset(out + i * 3, 0xFF, 12);
+        else
+          four(in, out + i * 3);
+      }
     }
+    for (; x + 4 <= w; x += 4, out += 12) four(src + x, out);
     for (; x < w; ++x, out += 3) {
       uint32_t p = src[x];
       out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p);
@@ -91,8 +106,8 @@ int RunRender(const TArgs& AArgs) {
   int threads = int(ParseNumber(AArgs, "--threads", std::max(1u, std::thread::hardware_concurrency()), 1, 64));
   TDocumentPtr document = OpenDocument(AArgs);
   TkwPDFImageDataStorage::Of(&document->Repository())->SetCapacity(kSharedImageCacheBytes);
-  int count = document->WalkedPageCount();
-  std::vector<int> pages = SelectedPages(AArgs, count);
+  int count = 0;
+  std::vector<int> pages = FindSelectedPages(AArgs, *document, count);
   int digits = int(std::to_string(std::max(count, 1)).size());
   if (!platform::EnsurePaintRuntime()) throw std::runtime_error("cannot start the drawing runtime");
   bool warnings = AArgs.Has("--warnings");

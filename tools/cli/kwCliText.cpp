@@ -55,7 +55,8 @@ std::string FormatNumber(double AValue) {
 int RunText(const TArgs& AArgs) {
   if (AArgs.Positional.size() != 1) throw TUsageError{"text needs FILE"};
   TDocumentPtr document = OpenDocument(AArgs);
-  std::vector<int> pages = SelectedPages(AArgs, document->WalkedPageCount());
+  int count = 0;
+  std::vector<int> pages = FindSelectedPages(AArgs, *document, count);
   std::ofstream file;
   std::ostream* out = &std::cout;
   if (AArgs.Has("-o") && AArgs.Get("-o") != "-") {
