@@ -185,7 +185,7 @@ public:
 private:
   // The smallest positive single: a line's X offset before any word.
   static constexpr float kLineStartOffset = std::numeric_limits<float>::min();
-  // Identical words on one line compared with at most this many earlier ones.
+  // A word compared with at most this many earlier ones of the same text and place.
   static constexpr size_t kMaxDuplicateCandidates = 16;
 
   // ---- one word part ----
@@ -273,30 +273,51 @@ private:
     return true;
   }
 
+  // A word drawn again over itself (fake bold, a shadow, text drawn twice)
+  // counts once, wherever on the page the copy was drawn: words are looked up
+  // by a hash of their characters' text and the 2-point cell of their first
+  // part's corner; the neighbouring cells are searched too, so that copies
+  // within a point of each other meet. Equal hashes are then compared in full.
   bool IsDuplicate(TkwPDFTextWord& AWord) {
-    // Words are looked up by a hash of their characters' text; equal hashes are then compared in full.
-    uint64_t key = 1469598103934665603ull;
+    uint64_t text = 1469598103934665603ull;
     for (const TkwPDFTextWordPartRef& part : AWord.FWordPartList)
       for (const TkwPDFTextCharacter& c : part->Characters()) {
-        for (char16_t u : c.Text) key = (key ^ u) * 1099511628211ull;
-        key = (key ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
+        for (char16_t u : c.Text) text = (text ^ u) * 1099511628211ull;
+        text = (text ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
       }
-    std::vector<TkwPDFTextWord*>& candidates = FLineWordsByText[key];
-    size_t checked = 0;
-    for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates; ++it, ++checked) {
-      const TkwPDFTextWord& other = **it;
-      if (other.FWordPartList.size() != AWord.FWordPartList.size()) continue;
-      if (other.CharacterCount() != AWord.CharacterCount()) continue;
-      bool same = true;
-      for (size_t i = 0; same && i < AWord.FWordPartList.size(); ++i) {
-        const TkwPDFOrientedRect& a = AWord.FWordPartList[i]->Bounds();
-        const TkwPDFOrientedRect& b = other.FWordPartList[i]->Bounds();
-        same = std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1;
+    const TkwPDFOrientedRect& first = AWord.FWordPartList.front()->Bounds();
+    constexpr float kCell = 2, kLimit = 1e8f;
+    if (!(std::fabs(first.Left) < kLimit && std::fabs(first.Top) < kLimit)) return false;
+    auto cellX = static_cast<int64_t>(std::floor(first.Left / kCell));
+    auto cellY = static_cast<int64_t>(std::floor(first.Top / kCell));
+    auto key = [text](int64_t X, int64_t Y) {
+      return (text ^ (static_cast<uint64_t>(X) * 0x9E3779B97F4A7C15ull)) * 1099511628211ull ^
+             static_cast<uint64_t>(Y) * 0xC2B2AE3D27D4EB4Full;
+    };
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        auto found = FWordsByTextAndPlace.find(key(cellX + dx, cellY + dy));
+        if (found == FWordsByTextAndPlace.end()) continue;
+        const std::vector<TkwPDFTextWord*>& candidates = found->second;
+        size_t checked = 0;
+        for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates;
+             ++it, ++checked)
+          if (SameWord(**it, AWord)) return true;
       }
-      if (same && SameCharacters(other, AWord)) return true;
-    }
-    candidates.push_back(&AWord);
+    FWordsByTextAndPlace[key(cellX, cellY)].push_back(&AWord);
     return false;
+  }
+
+  // Same parts at the same places (within a point) with the same text.
+  static bool SameWord(const TkwPDFTextWord& A, const TkwPDFTextWord& B) {
+    if (A.FWordPartList.size() != B.FWordPartList.size() || A.CharacterCount() != B.CharacterCount()) return false;
+    for (size_t i = 0; i < A.FWordPartList.size(); ++i) {
+      const TkwPDFOrientedRect& a = A.FWordPartList[i]->Bounds();
+      const TkwPDFOrientedRect& b = B.FWordPartList[i]->Bounds();
+      if (!(std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1))
+        return false;
+    }
+    return SameCharacters(A, B);
   }
 
   // Keeps the line being built; lines are numbered and stored once the page
@@ -309,7 +330,6 @@ private:
     FRawLines.push_back(std::move(items));
     FLineWords.clear();
     FLineParts.clear();
-    FLineWordsByText.clear();
     FLineXOffset = kLineStartOffset;
   }
 
@@ -371,7 +391,9 @@ private:
   float FWordMinX = 0, FWordMaxX = 0, FWordMinY = 0, FWordMaxY = 0, FWordAngle = 0;
   std::vector<TkwPDFTextWordRef> FLineWords;
   std::vector<TkwPDFTextWordPartRef> FLineParts;
-  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  // The page's words so far by text and place (see IsDuplicate); they stay
+  // alive in the lines being built.
+  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FWordsByTextAndPlace;
   std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;

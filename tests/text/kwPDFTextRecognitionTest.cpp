@@ -100,6 +100,12 @@ TEST(TextRecognition, FakeBoldGivesOneWord) {
   TkwPDFRecognizedContentRef content =
       Recognize("BT /F1 10 Tf 72 700 Td (Bold) Tj ET BT /F1 10 Tf 72.3 700 Td (Bold) Tj ET");
   EXPECT_EQ(WordTexts(*content), (std::vector<std::string>{"Bold"}));
+  // A copy drawn later, after text elsewhere on the page (a shadow, a title
+  // drawn twice), still counts once; the same words elsewhere stay.
+  TkwPDFRecognizedContentRef later = Recognize(
+      "BT /F1 10 Tf 72 700 Td (Ned the) Tj ET BT /F1 10 Tf 72 600 Td (in the) Tj ET "
+      "BT /F1 10 Tf 72.4 699.6 Td (Ned the) Tj ET");
+  EXPECT_EQ(LineTexts(*later), (std::vector<std::string>{"Ned the", "in the"}));
 }
 
 TEST(TextRecognition, RaisedTextStaysOnItsLineUnlessAFullLineHigher) {
