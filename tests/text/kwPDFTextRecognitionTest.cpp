@@ -79,6 +79,29 @@ TEST(TextRecognition, ColumnsAreReadOneAfterTheOther) {
   EXPECT_EQ(LineTexts(*table), (std::vector<std::string>{"1. first item", "2. second item", "Total 42"}));
 }
 
+TEST(TextRecognition, ColumnsOfRightToLeftTextAreReadFromTheRight) {
+  // F3 draws Hebrew letters; two columns drawn row by row, the left one first.
+  const char* left[] = {"ABCD AB", "BA DCBA", "CD AAB"};
+  const char* right[] = {"DDC BCA", "ABD CC", "BBA DA"};
+  auto column = [](const char* const* ARows, int AX) {
+    std::string content = "BT /F3 10 Tf ";
+    for (int row = 0; row < 3; ++row)
+      content += "1 0 0 1 " + std::to_string(AX) + " " + std::to_string(700 - 14 * row) + " Tm (" + ARows[row] + ") Tj ";
+    return content + "ET";
+  };
+  std::string both = "BT /F3 10 Tf ";
+  for (int row = 0; row < 3; ++row) {
+    std::string y = std::to_string(700 - 14 * row);
+    both += "1 0 0 1 72 " + y + " Tm (" + left[row] + ") Tj 1 0 0 1 320 " + y + " Tm (" + right[row] + ") Tj ";
+  }
+  both += "ET";
+  std::vector<std::string> expected = LineTexts(*Recognize(column(right, 320)));
+  ASSERT_EQ(expected.size(), 3u);
+  std::vector<std::string> leftLines = LineTexts(*Recognize(column(left, 72)));
+  expected.insert(expected.end(), leftLines.begin(), leftLines.end());
+  EXPECT_EQ(LineTexts(*Recognize(both)), expected);
+}
+
 TEST(TextRecognition, WordsAreNumberedWithCharacterBoxes) {
   TkwPDFRecognizedContentRef content = Recognize("BT /F1 10 Tf 72 700 Td (Hello world) Tj ET");
   ASSERT_EQ(WordTexts(*content), (std::vector<std::string>{"Hello", "world"}));
