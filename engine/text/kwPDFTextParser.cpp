@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -250,7 +251,11 @@ private:
       bool continues = wrapped && FCharacters.size() > 1;
       bool ended = !continues && (FState.IsSpace() || FState.IsFinished());
       int count = static_cast<int>(FCharacters.size());
-      parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(FCharacters), ended, wrapOffset));
+      // The characters move into a list of their own size; FCharacters keeps
+      // its room for the next part.
+      TkwPDFTextCharacters characters(std::make_move_iterator(FCharacters.begin()),
+                                      std::make_move_iterator(FCharacters.end()));
+      parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(characters), ended, wrapOffset));
       if (parts.size() == 1) ALeft = FWordMinX;
       if (!continues) break;
       wrapOffset += count;
@@ -296,15 +301,11 @@ private:
     };
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto found = FWordsByTextAndPlace.find(key(cellX + dx, cellY + dy));
-        if (found == FWordsByTextAndPlace.end()) continue;
-        const std::vector<TkwPDFTextWord*>& candidates = found->second;
-        size_t checked = 0;
-        for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates;
-             ++it, ++checked)
-          if (SameWord(**it, AWord)) return true;
+        auto [it, end] = FWordsByTextAndPlace.equal_range(key(cellX + dx, cellY + dy));
+        for (size_t checked = 0; it != end && checked < kMaxDuplicateCandidates; ++it, ++checked)
+          if (SameWord(*it->second, AWord)) return true;
       }
-    FWordsByTextAndPlace[key(cellX, cellY)].push_back(&AWord);
+    FWordsByTextAndPlace.emplace(key(cellX, cellY), &AWord);
     return false;
   }
 
@@ -393,7 +394,7 @@ private:
   std::vector<TkwPDFTextWordPartRef> FLineParts;
   // The page's words so far by text and place (see IsDuplicate); they stay
   // alive in the lines being built.
-  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FWordsByTextAndPlace;
+  std::unordered_multimap<uint64_t, TkwPDFTextWord*> FWordsByTextAndPlace;
   std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;
