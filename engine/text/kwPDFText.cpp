@@ -67,7 +67,8 @@ bool TkwPDFBaseTextUtils::HasCJKMarker(const std::u16string& AText) {
 
 bool TkwPDFBaseTextUtils::HasRTLMarker(const std::u16string& AText) {
   return std::any_of(AText.begin(), AText.end(),
-                     [](char16_t c) { return kwGetBiDiClass(c) == TkwBiDiCharacterClass::bccRTL; });
+                     // No right-to-left letter lies below Hebrew (U+0590).
+                     [](char16_t c) { return c >= 0x0590 && kwGetBiDiClass(c) == TkwBiDiCharacterClass::bccRTL; });
 }
 
 bool TkwPDFBaseTextUtils::IsSeparator(char16_t C) {

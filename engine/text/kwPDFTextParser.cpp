@@ -43,6 +43,7 @@ public:
   bool MoveNext() {
     FPrevious = FCurrent;
     FHasPrevious = FHasCurrent;
+    FPreviousIsRTL = FCurrentIsRTL;
     if (!FHasCurrent) {
       FHasCurrent = Seek(0, 0);
     } else if (!Seek(FCurrent.Block, FCurrent.Char + 1)) {
@@ -90,9 +91,10 @@ private:
     if (!FHasCurrent) return;
     const TkwPDFTextCharacter& current = Character(FCurrent);
     FIsCJKWord = TUtils::HasCJKMarker(current.Text);
+    FCurrentIsRTL = TUtils::HasRTLMarker(current.Text);  // kept for the next character
     if (!FHasPrevious) return;
     const TkwPDFTextCharacter& previous = Character(FPrevious);
-    FIsRTL = TUtils::HasRTLMarker(current.Text) || TUtils::HasRTLMarker(previous.Text);
+    FIsRTL = FCurrentIsRTL || FPreviousIsRTL;
     const TkwPDFTextBlock& pb = Block(FPrevious);
     const TkwPDFTextBlock& cb = Block(FCurrent);
     if (FPrevious.Block != FCurrent.Block)
@@ -146,6 +148,7 @@ private:
   const std::vector<TkwPDFTextBlock>& FBlocks;
   TPlace FCurrent, FPrevious;
   bool FHasCurrent = false, FHasPrevious = false, FIsFinished = false;
+  bool FCurrentIsRTL = false, FPreviousIsRTL = false;  // the characters hold right-to-left text
   bool FIsRTL = false, FIsCJKWord = false, FIsLineStart = false, FIsSpace = false, FIsSeparator = false,
        FIsWrap = false;
   TkwPointF FCurrentWordLeftBoundary, FCurrentWordRightBoundary;
