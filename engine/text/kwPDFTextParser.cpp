@@ -1,5 +1,6 @@
 #include "engine/text/kwPDFTextParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -191,6 +192,8 @@ private:
   static constexpr float kLineStartOffset = std::numeric_limits<float>::min();
   // A word compared with at most this many earlier ones of the same text and place.
   static constexpr size_t kMaxDuplicateCandidates = 16;
+  // The farthest a copy of a word may lie from it, in points.
+  static constexpr float kMaxDuplicateOffset = 4;
 
   // ---- one word part ----
   void ResetPart() {
@@ -281,11 +284,12 @@ private:
     return true;
   }
 
-  // A word drawn again over itself (fake bold, a shadow, text drawn twice)
-  // counts once, wherever on the page the copy was drawn: words are looked up
-  // by a hash of their characters' text and the 2-point cell of their first
-  // part's corner; the neighbouring cells are searched too, so that copies
-  // within a point of each other meet. Equal hashes are then compared in full.
+  // A word drawn again over itself (fake bold, a shadow, an outline drawn as
+  // copies around the text, text drawn twice) counts once, wherever on the
+  // page the copy was drawn: words are looked up by a hash of their
+  // characters' text and the cell of their first part's corner; the
+  // neighbouring cells are searched too, so that copies as far apart as
+  // SameWord allows meet. Equal hashes are then compared in full.
   bool IsDuplicate(TkwPDFTextWord& AWord) {
     uint64_t text = 1469598103934665603ull;
     for (const TkwPDFTextWordPartRef& part : AWord.FWordPartList)
@@ -294,7 +298,7 @@ private:
         text = (text ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
       }
     const TkwPDFOrientedRect& first = AWord.FWordPartList.front()->Bounds();
-    constexpr float kCell = 2, kLimit = 1e8f;
+    constexpr float kCell = kMaxDuplicateOffset, kLimit = 1e8f;
     if (!(std::fabs(first.Left) < kLimit && std::fabs(first.Top) < kLimit)) return false;
     auto cellX = static_cast<int64_t>(std::floor(first.Left / kCell));
     auto cellY = static_cast<int64_t>(std::floor(first.Top / kCell));
@@ -312,14 +316,23 @@ private:
     return false;
   }
 
-  // Same parts at the same places (within a point) with the same text.
+  // Same parts of the same size at nearly the same places with the same
+  // text, so that they overlap themselves: moved along the text by up to 0.4
+  // of their height and half their width, across it by up to 0.2 of their
+  // height (a point at least, kMaxDuplicateOffset at most). Dots of a leader
+  // row stand further apart; tick labels drawn two points above each other
+  // are two labels.
   static bool SameWord(const TkwPDFTextWord& A, const TkwPDFTextWord& B) {
     if (A.FWordPartList.size() != B.FWordPartList.size() || A.CharacterCount() != B.CharacterCount()) return false;
     for (size_t i = 0; i < A.FWordPartList.size(); ++i) {
       const TkwPDFOrientedRect& a = A.FWordPartList[i]->Bounds();
       const TkwPDFOrientedRect& b = B.FWordPartList[i]->Bounds();
-      if (!(std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1))
-        return false;
+      if (!(std::fabs(a.Width - b.Width) <= 1 && std::fabs(a.Height - b.Height) <= 1)) return false;
+      float h = std::fabs(a.Height), w = std::fabs(a.Width);
+      float along = std::max(std::min({0.4f * h, 0.5f * w, kMaxDuplicateOffset}), 1.0f);
+      float across = std::max(std::min(0.2f * h, kMaxDuplicateOffset), 1.0f);
+      TkwPointF d = TUtils::RotatePoint({b.Left - a.Left, b.Top - a.Top}, -a.Angle);
+      if (!(std::fabs(d.X) <= along && std::fabs(d.Y) <= across)) return false;
     }
     return SameCharacters(A, B);
   }

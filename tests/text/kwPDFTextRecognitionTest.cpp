@@ -129,6 +129,21 @@ TEST(TextRecognition, FakeBoldGivesOneWord) {
       "BT /F1 10 Tf 72 700 Td (Ned the) Tj ET BT /F1 10 Tf 72 600 Td (in the) Tj ET "
       "BT /F1 10 Tf 72.4 699.6 Td (Ned the) Tj ET");
   EXPECT_EQ(LineTexts(*later), (std::vector<std::string>{"Ned the", "in the"}));
+  // An outline drawn as copies set 1.5 points around the text, then the text.
+  std::string outline = "BT /F1 10 Tf ";
+  for (int i = 0; i <= 8; ++i) {
+    double a = i * M_PI / 4, r = i == 8 ? 0 : 1.5;
+    outline += "1 0 0 1 " + std::to_string(72 + r * std::cos(a)) + " " + std::to_string(700 + r * std::sin(a)) +
+               " Tm (whiteout-outline) Tj ";
+  }
+  EXPECT_EQ(LineTexts(*Recognize(outline + "ET")), (std::vector<std::string>{"whiteout-outline"}));
+  // Labels drawn two points above each other (two axes meeting) are two labels.
+  TkwPDFRecognizedContentRef ticks =
+      Recognize("BT /F1 7 Tf 1 0 0 1 264 639.6 Tm (10000) Tj 1 0 0 1 264 637.6 Tm (10000) Tj ET");
+  EXPECT_EQ(WordTexts(*ticks).size(), 2u);
+  // Dots of a leader row, each a word a little wider than its gap, all stay.
+  TkwPDFRecognizedContentRef leader = Recognize("BT /F1 10 Tf 72 700 Td (. . . . .) Tj ET");
+  EXPECT_EQ(WordTexts(*leader).size(), 5u);
 }
 
 TEST(TextRecognition, RaisedTextStaysOnItsLineUnlessAFullLineHigher) {
