@@ -347,19 +347,25 @@ void TkwPDFSimpleFont::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
 std::u16string TkwPDFSimpleFont::CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACharCode) const {
   if (ACode.size() != 1 || ACharCode != ACode[0]) return ComputeCodeText(ACode, ACharCode);
   uint8_t code = ACode[0];
-  TGlyphNameTexts* texts = FCodeTextsReady.load(std::memory_order_acquire);
-  if (texts && texts->Ready[code].load(std::memory_order_acquire)) return texts->Text[code];
+  TCodeTexts* texts = FCodeTextsReady.load(std::memory_order_acquire);
+  if (texts) {
+    uint8_t state = texts->State[code].load(std::memory_order_acquire);
+    if (state == kCodeTextKept) return std::u16string(1, texts->Unit[code]);
+    if (state == kCodeTextComputed) return ComputeCodeText(ACode, ACharCode);
+  }
+  std::u16string text = ComputeCodeText(ACode, ACharCode);
   std::lock_guard lock(FLazyLock);
   if (!FCodeTexts) {
-    FCodeTexts = std::make_unique<TGlyphNameTexts>();
+    FCodeTexts = std::make_unique<TCodeTexts>();
     FCodeTextsReady.store(FCodeTexts.get(), std::memory_order_release);
   }
   texts = FCodeTexts.get();
-  if (!texts->Ready[code].load(std::memory_order_relaxed)) {
-    texts->Text[code] = ComputeCodeText(ACode, ACharCode);
-    texts->Ready[code].store(true, std::memory_order_release);
+  if (texts->State[code].load(std::memory_order_relaxed) == kCodeTextUnknown) {
+    bool kept = text.size() == 1;
+    if (kept) texts->Unit[code] = text[0];
+    texts->State[code].store(kept ? kCodeTextKept : kCodeTextComputed, std::memory_order_release);
   }
-  return texts->Text[code];
+  return text;
 }
 
 void TkwPDFSimpleFont::CodeTextsChanged() {
