@@ -121,6 +121,7 @@ void TkwPDFCustomFont::ReadDescriptor(TkwPDFDictionary* ADictionary) {
 
 void TkwPDFCustomFont::ReadToUnicode(TkwPDFDictionary* ADictionary) {
   FCMapReady.store(false, std::memory_order_release);  // CMap() looks again
+  CodeTextsChanged();
   TkwPDFStream* stream = kwAsStream(ADictionary->GetObject("ToUnicode"));
   if (!stream) return;
   try {
@@ -154,6 +155,7 @@ void TkwPDFCustomFont::SetCMap(TkwPDFCharacterMapping* AMapping) {
   FCMapTried = true;
   FCMapReady.store(true, std::memory_order_release);
   FToUnicode = AMapping ? new TkwPDFToUnicodeMap(AMapping->Data()) : nullptr;
+  CodeTextsChanged();
 }
 
 bool TkwPDFCustomFont::ForceBold() const {
@@ -343,6 +345,37 @@ void TkwPDFSimpleFont::FillGlyph(TkwPDFShownGlyph& AGlyph) const {
 }
 
 std::u16string TkwPDFSimpleFont::CodeToUnicode(std::span<const uint8_t> ACode, int32_t ACharCode) const {
+  if (ACode.size() != 1 || ACharCode != ACode[0]) return ComputeCodeText(ACode, ACharCode);
+  uint8_t code = ACode[0];
+  TCodeTexts* texts = FCodeTextsReady.load(std::memory_order_acquire);
+  if (texts) {
+    uint8_t state = texts->State[code].load(std::memory_order_acquire);
+    if (state == kCodeTextKept) return std::u16string(1, texts->Unit[code]);
+    if (state == kCodeTextComputed) return ComputeCodeText(ACode, ACharCode);
+  }
+  std::u16string text = ComputeCodeText(ACode, ACharCode);
+  std::lock_guard lock(FLazyLock);
+  if (!FCodeTexts) {
+    FCodeTexts = std::make_unique<TCodeTexts>();
+    FCodeTextsReady.store(FCodeTexts.get(), std::memory_order_release);
+  }
+  texts = FCodeTexts.get();
+  if (texts->State[code].load(std::memory_order_relaxed) == kCodeTextUnknown) {
+    bool kept = text.size() == 1;
+    if (kept) texts->Unit[code] = text[0];
+    texts->State[code].store(kept ? kCodeTextKept : kCodeTextComputed, std::memory_order_release);
+  }
+  return text;
+}
+
+void TkwPDFSimpleFont::CodeTextsChanged() {
+  // Like the map itself, changed before the font is shown on other threads.
+  std::lock_guard lock(FLazyLock);
+  FCodeTextsReady.store(nullptr, std::memory_order_release);
+  FCodeTexts.reset();
+}
+
+std::u16string TkwPDFSimpleFont::ComputeCodeText(std::span<const uint8_t> ACode, int32_t ACharCode) const {
   std::u16string text = TkwPDFCustomFont::CodeToUnicode(ACode, ACharCode);
   if (!text.empty() || !FEncoding) return text;
   return GlyphNameText(static_cast<uint8_t>(ACharCode & 0xFF));

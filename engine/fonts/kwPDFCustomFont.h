@@ -71,6 +71,7 @@ public:
   void SetEncoding(TkwPDFCustomEncoding* AValue) {
     FEncoding = AValue;
     FHasEncodingEntry = AValue != nullptr;
+    CodeTextsChanged();
   }
   void SetFontDescriptor(TkwPDFCustomFontDescriptor* AValue) { FFontDescriptor = AValue; }
 
@@ -162,6 +163,8 @@ protected:
   TkwPDFDictionaryRef FSource;
   bool FHasEncodingEntry = false;  // the dictionary named an encoding (or one was set in code)
   mutable std::recursive_mutex FLazyLock;
+  // The encoding or the Unicode map changed: texts kept per code are stale.
+  virtual void CodeTextsChanged() {}
 };
 
 using TkwPDFCustomFontRef = TkwPDFRef<TkwPDFCustomFont>;
@@ -206,6 +209,18 @@ private:
   std::u16string ComputeGlyphNameText(int32_t ACode) const;
   mutable std::unique_ptr<TGlyphNameTexts> FGlyphNameTexts;  // made under FLazyLock
   mutable std::atomic<TGlyphNameTexts*> FGlyphNameTextsReady{nullptr};
+  // The text of each one-byte code (Unicode map, else glyph name) when it is
+  // one UTF-16 unit, kept the same way: text recognition asks for it once per
+  // shown character. Small, as documents may hold thousands of fonts.
+  struct TCodeTexts {
+    std::array<std::atomic<uint8_t>, 256> State{};  // kCodeText...
+    std::array<char16_t, 256> Unit{};
+  };
+  static constexpr uint8_t kCodeTextUnknown = 0, kCodeTextKept = 1, kCodeTextComputed = 2;
+  std::u16string ComputeCodeText(std::span<const uint8_t> ACode, int32_t ACharCode) const;
+  void CodeTextsChanged() override;
+  mutable std::unique_ptr<TCodeTexts> FCodeTexts;  // made under FLazyLock
+  mutable std::atomic<TCodeTexts*> FCodeTextsReady{nullptr};
 };
 
 class TkwPDFTrueTypeFont : public TkwPDFSimpleFont {

@@ -82,14 +82,26 @@ TkwPDFTextLine::TkwPDFTextLine(std::vector<TkwPDFTextWordRef> AWords, std::vecto
   // The union is taken in the frame of the first part's direction.
   float angle = FWordPartList.front()->Bounds().Angle;
   float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
-  for (const TkwPDFTextWordPartRef& part : FWordPartList)
-    for (TkwPointF p : part->Bounds().Corners()) {
+  // The corners of each part turned into that frame; a part of the same
+  // direction is an upright box there (no list of corners, no sine per part).
+  for (const TkwPDFTextWordPartRef& part : FWordPartList) {
+    const TkwPDFOrientedRect& b = part->Bounds();
+    if (b.Angle == angle) {
+      TkwPointF q = TkwPDFBaseTextUtils::RotatePoint({b.Left, b.Top}, -angle);
+      minX = std::min({minX, q.X, q.X + b.Width});
+      maxX = std::max({maxX, q.X, q.X + b.Width});
+      minY = std::min({minY, q.Y, q.Y - b.Height});
+      maxY = std::max({maxY, q.Y, q.Y - b.Height});
+      continue;
+    }
+    for (TkwPointF p : b.Corners()) {
       TkwPointF q = TkwPDFBaseTextUtils::RotatePoint(p, -angle);
       minX = std::min(minX, q.X);
       maxX = std::max(maxX, q.X);
       minY = std::min(minY, q.Y);
       maxY = std::max(maxY, q.Y);
     }
+  }
   TkwPointF corner = TkwPDFBaseTextUtils::RotatePoint({minX, maxY}, angle);
   FBounds = {angle, maxY - minY, corner.X, corner.Y, maxX - minX};
 }

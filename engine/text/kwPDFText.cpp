@@ -1,7 +1,9 @@
 #include "engine/text/kwPDFText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "engine/text/kwTextTables.h"
 
@@ -19,6 +21,10 @@ std::vector<TkwPointF> TkwPDFOrientedRect::Corners() const {
 }
 
 TkwPDFRectangle TkwPDFOrientedRect::BoundingBox() const {
+  // Upright boxes, by far the most, need no turning.
+  if (Angle == 0)
+    return {std::min(Left, Left + Width), std::min(Top, Top - Height), std::max(Left, Left + Width),
+            std::max(Top, Top - Height)};
   // The corners as Corners() gives them, without a list on the heap (this runs once per character).
   float c = std::cos(Angle), s = std::sin(Angle);
   TkwPointF right{Width * c, Width * s}, down{Height * s, -Height * c};
@@ -61,12 +67,18 @@ bool TkwPDFBaseTextUtils::HasCJKMarker(const std::u16string& AText) {
 
 bool TkwPDFBaseTextUtils::HasRTLMarker(const std::u16string& AText) {
   return std::any_of(AText.begin(), AText.end(),
-                     [](char16_t c) { return kwGetBiDiClass(c) == TkwBiDiCharacterClass::bccRTL; });
+                     // No right-to-left letter lies below Hebrew (U+0590).
+                     [](char16_t c) { return c >= 0x0590 && kwGetBiDiClass(c) == TkwBiDiCharacterClass::bccRTL; });
 }
 
 bool TkwPDFBaseTextUtils::IsSeparator(char16_t C) {
-  static const std::u16string kSeparators = u",.!@#$%^&*()+_=`{}[];:\"<>\\/?|-";
-  return kSeparators.find(C) != std::u16string::npos;
+  // One bit per ASCII character of ,.!@#$%^&*()+_=`{}[];:"<>\/?|- (asked once per character).
+  static constexpr auto kSeparators = [] {
+    std::array<bool, 128> t{};
+    for (char c : std::string_view(",.!@#$%^&*()+_=`{}[];:\"<>\\/?|-")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  return C < kSeparators.size() && kSeparators[C];
 }
 
 bool TkwPDFBaseTextUtils::IsWhiteSpace(const std::u16string& AText) {
@@ -80,6 +92,7 @@ bool TkwPDFBaseTextUtils::IsWhiteSpace(const std::u16string& AText) {
 bool TkwPDFBaseTextUtils::IsWrapSymbol(char16_t C) { return C == 0x2010 || C == 0xAD || C == u'-'; }
 
 TkwPointF TkwPDFBaseTextUtils::RotatePoint(TkwPointF P, float AAngle) {
+  if (AAngle == 0) return P;
   float c = std::cos(AAngle), s = std::sin(AAngle);
   return {P.X * c - P.Y * s, P.X * s + P.Y * c};
 }

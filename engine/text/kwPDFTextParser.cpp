@@ -1,7 +1,9 @@
 #include "engine/text/kwPDFTextParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -42,6 +44,7 @@ public:
   bool MoveNext() {
     FPrevious = FCurrent;
     FHasPrevious = FHasCurrent;
+    FPreviousIsRTL = FCurrentIsRTL;
     if (!FHasCurrent) {
       FHasCurrent = Seek(0, 0);
     } else if (!Seek(FCurrent.Block, FCurrent.Char + 1)) {
@@ -89,9 +92,10 @@ private:
     if (!FHasCurrent) return;
     const TkwPDFTextCharacter& current = Character(FCurrent);
     FIsCJKWord = TUtils::HasCJKMarker(current.Text);
+    FCurrentIsRTL = TUtils::HasRTLMarker(current.Text);  // kept for the next character
     if (!FHasPrevious) return;
     const TkwPDFTextCharacter& previous = Character(FPrevious);
-    FIsRTL = TUtils::HasRTLMarker(current.Text) || TUtils::HasRTLMarker(previous.Text);
+    FIsRTL = FCurrentIsRTL || FPreviousIsRTL;
     const TkwPDFTextBlock& pb = Block(FPrevious);
     const TkwPDFTextBlock& cb = Block(FCurrent);
     if (FPrevious.Block != FCurrent.Block)
@@ -145,6 +149,7 @@ private:
   const std::vector<TkwPDFTextBlock>& FBlocks;
   TPlace FCurrent, FPrevious;
   bool FHasCurrent = false, FHasPrevious = false, FIsFinished = false;
+  bool FCurrentIsRTL = false, FPreviousIsRTL = false;  // the characters hold right-to-left text
   bool FIsRTL = false, FIsCJKWord = false, FIsLineStart = false, FIsSpace = false, FIsSeparator = false,
        FIsWrap = false;
   TkwPointF FCurrentWordLeftBoundary, FCurrentWordRightBoundary;
@@ -185,8 +190,10 @@ public:
 private:
   // The smallest positive single: a line's X offset before any word.
   static constexpr float kLineStartOffset = std::numeric_limits<float>::min();
-  // Identical words on one line compared with at most this many earlier ones.
+  // A word compared with at most this many earlier ones of the same text and place.
   static constexpr size_t kMaxDuplicateCandidates = 16;
+  // The farthest a copy of a word may lie from it, in points.
+  static constexpr float kMaxDuplicateOffset = 4;
 
   // ---- one word part ----
   void ResetPart() {
@@ -250,7 +257,11 @@ private:
       bool continues = wrapped && FCharacters.size() > 1;
       bool ended = !continues && (FState.IsSpace() || FState.IsFinished());
       int count = static_cast<int>(FCharacters.size());
-      parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(FCharacters), ended, wrapOffset));
+      // The characters move into a list of their own size; FCharacters keeps
+      // its room for the next part.
+      TkwPDFTextCharacters characters(std::make_move_iterator(FCharacters.begin()),
+                                      std::make_move_iterator(FCharacters.end()));
+      parts.push_back(new TkwPDFTextWordPart(PartBounds(), std::move(characters), ended, wrapOffset));
       if (parts.size() == 1) ALeft = FWordMinX;
       if (!continues) break;
       wrapOffset += count;
@@ -273,30 +284,57 @@ private:
     return true;
   }
 
+  // A word drawn again over itself (fake bold, a shadow, an outline drawn as
+  // copies around the text, text drawn twice) counts once, wherever on the
+  // page the copy was drawn: words are looked up by a hash of their
+  // characters' text and the cell of their first part's corner; the
+  // neighbouring cells are searched too, so that copies as far apart as
+  // SameWord allows meet. Equal hashes are then compared in full.
   bool IsDuplicate(TkwPDFTextWord& AWord) {
-    // Words are looked up by a hash of their characters' text; equal hashes are then compared in full.
-    uint64_t key = 1469598103934665603ull;
+    uint64_t text = 1469598103934665603ull;
     for (const TkwPDFTextWordPartRef& part : AWord.FWordPartList)
       for (const TkwPDFTextCharacter& c : part->Characters()) {
-        for (char16_t u : c.Text) key = (key ^ u) * 1099511628211ull;
-        key = (key ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
+        for (char16_t u : c.Text) text = (text ^ u) * 1099511628211ull;
+        text = (text ^ 0xFFFFu) * 1099511628211ull;  // the boundary between characters counts
       }
-    std::vector<TkwPDFTextWord*>& candidates = FLineWordsByText[key];
-    size_t checked = 0;
-    for (auto it = candidates.rbegin(); it != candidates.rend() && checked < kMaxDuplicateCandidates; ++it, ++checked) {
-      const TkwPDFTextWord& other = **it;
-      if (other.FWordPartList.size() != AWord.FWordPartList.size()) continue;
-      if (other.CharacterCount() != AWord.CharacterCount()) continue;
-      bool same = true;
-      for (size_t i = 0; same && i < AWord.FWordPartList.size(); ++i) {
-        const TkwPDFOrientedRect& a = AWord.FWordPartList[i]->Bounds();
-        const TkwPDFOrientedRect& b = other.FWordPartList[i]->Bounds();
-        same = std::fabs(a.Left - b.Left) <= 1 && std::fabs(a.Top - b.Top) <= 1 && std::fabs(a.Width - b.Width) <= 1;
+    const TkwPDFOrientedRect& first = AWord.FWordPartList.front()->Bounds();
+    constexpr float kCell = kMaxDuplicateOffset, kLimit = 1e8f;
+    if (!(std::fabs(first.Left) < kLimit && std::fabs(first.Top) < kLimit)) return false;
+    auto cellX = static_cast<int64_t>(std::floor(first.Left / kCell));
+    auto cellY = static_cast<int64_t>(std::floor(first.Top / kCell));
+    auto key = [text](int64_t X, int64_t Y) {
+      return (text ^ (static_cast<uint64_t>(X) * 0x9E3779B97F4A7C15ull)) * 1099511628211ull ^
+             static_cast<uint64_t>(Y) * 0xC2B2AE3D27D4EB4Full;
+    };
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        auto [it, end] = FWordsByTextAndPlace.equal_range(key(cellX + dx, cellY + dy));
+        for (size_t checked = 0; it != end && checked < kMaxDuplicateCandidates; ++it, ++checked)
+          if (SameWord(*it->second, AWord)) return true;
       }
-      if (same && SameCharacters(other, AWord)) return true;
-    }
-    candidates.push_back(&AWord);
+    FWordsByTextAndPlace.emplace(key(cellX, cellY), &AWord);
     return false;
+  }
+
+  // Same parts of the same size at nearly the same places with the same
+  // text, so that they overlap themselves: moved along the text by up to 0.4
+  // of their height and half their width, across it by up to 0.2 of their
+  // height (a point at least, kMaxDuplicateOffset at most). Dots of a leader
+  // row stand further apart; tick labels drawn two points above each other
+  // are two labels.
+  static bool SameWord(const TkwPDFTextWord& A, const TkwPDFTextWord& B) {
+    if (A.FWordPartList.size() != B.FWordPartList.size() || A.CharacterCount() != B.CharacterCount()) return false;
+    for (size_t i = 0; i < A.FWordPartList.size(); ++i) {
+      const TkwPDFOrientedRect& a = A.FWordPartList[i]->Bounds();
+      const TkwPDFOrientedRect& b = B.FWordPartList[i]->Bounds();
+      if (!(std::fabs(a.Width - b.Width) <= 1 && std::fabs(a.Height - b.Height) <= 1)) return false;
+      float h = std::fabs(a.Height), w = std::fabs(a.Width);
+      float along = std::max(std::min({0.4f * h, 0.5f * w, kMaxDuplicateOffset}), 1.0f);
+      float across = std::max(std::min(0.2f * h, kMaxDuplicateOffset), 1.0f);
+      TkwPointF d = TUtils::RotatePoint({b.Left - a.Left, b.Top - a.Top}, -a.Angle);
+      if (!(std::fabs(d.X) <= along && std::fabs(d.Y) <= across)) return false;
+    }
+    return SameCharacters(A, B);
   }
 
   // Keeps the line being built; lines are numbered and stored once the page
@@ -309,7 +347,6 @@ private:
     FRawLines.push_back(std::move(items));
     FLineWords.clear();
     FLineParts.clear();
-    FLineWordsByText.clear();
     FLineXOffset = kLineStartOffset;
   }
 
@@ -371,7 +408,9 @@ private:
   float FWordMinX = 0, FWordMaxX = 0, FWordMinY = 0, FWordMaxY = 0, FWordAngle = 0;
   std::vector<TkwPDFTextWordRef> FLineWords;
   std::vector<TkwPDFTextWordPartRef> FLineParts;
-  std::unordered_map<uint64_t, std::vector<TkwPDFTextWord*>> FLineWordsByText;
+  // The page's words so far by text and place (see IsDuplicate); they stay
+  // alive in the lines being built.
+  std::unordered_multimap<uint64_t, TkwPDFTextWord*> FWordsByTextAndPlace;
   std::vector<TkwPDFTextLineItems> FRawLines;
   int FWordIndex = 1;
   float FLineXOffset = kLineStartOffset;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/text/kwPDFText.h"
+
 namespace kw {
 namespace {
 
@@ -23,6 +25,8 @@ struct TPiece {
   size_t Line = 0;   // the line it was cut from
   size_t Order = 0;  // drawing order over all pieces
   float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Height = 0;  // in its group's turned frame
+  // Right-to-left letters less left-to-right ones: which way its columns run.
+  int Direction = 0;
   TkwPDFTextLineItems Items;
 };
 
@@ -142,6 +146,12 @@ void Cut(std::vector<TPiece*> APieces, int ADepth, std::vector<TOutLine>& AOut) 
   if (APieces.size() <= 1 || ADepth >= kMaxDepth || !(height > 0))
     return EmitInDrawingOrder(std::move(APieces), height, AOut);
   std::vector<std::vector<TPiece*>> parts = Columns(APieces, height);
+  if (parts.size() >= 2) {
+    // Columns of right-to-left text are read from the right.
+    int direction = 0;
+    for (const TPiece* p : APieces) direction += p->Direction;
+    if (direction > 0) std::reverse(parts.begin(), parts.end());
+  }
   if (parts.size() < 2) parts = Bands(APieces, height);
   if (parts.size() < 2) return EmitInDrawingOrder(std::move(APieces), height, AOut);
   for (std::vector<TPiece*>& part : parts) Cut(std::move(part), ADepth + 1, AOut);
@@ -172,6 +182,11 @@ void SplitLine(size_t ALine, TkwPDFTextLineItems& AItems, float AAngle, std::vec
       piece.MinX = std::min(piece.MinX, e.MinX), piece.MaxX = std::max(piece.MaxX, e.MaxX);
       piece.MinY = std::min(piece.MinY, e.MinY), piece.MaxY = std::max(piece.MaxY, e.MaxY);
       piece.Height = std::max(piece.Height, h);
+    }
+    for (const TkwPDFTextCharacter& c : item.Part->Characters()) {
+      if (c.Text.empty()) continue;
+      TkwBiDiCharacterClass bidi = kwGetBiDiClass(c.Text.front());
+      piece.Direction += bidi == TkwBiDiCharacterClass::bccRTL ? 1 : bidi == TkwBiDiCharacterClass::bccLTR ? -1 : 0;
     }
     piece.Items.push_back(std::move(item));
   }

@@ -79,6 +79,29 @@ TEST(TextRecognition, ColumnsAreReadOneAfterTheOther) {
   EXPECT_EQ(LineTexts(*table), (std::vector<std::string>{"1. first item", "2. second item", "Total 42"}));
 }
 
+TEST(TextRecognition, ColumnsOfRightToLeftTextAreReadFromTheRight) {
+  // F3 draws Hebrew letters; two columns drawn row by row, the left one first.
+  const char* left[] = {"ABCD AB", "BA DCBA", "CD AAB"};
+  const char* right[] = {"DDC BCA", "ABD CC", "BBA DA"};
+  auto column = [](const char* const* ARows, int AX) {
+    std::string content = "BT /F3 10 Tf ";
+    for (int row = 0; row < 3; ++row)
+      content += "1 0 0 1 " + std::to_string(AX) + " " + std::to_string(700 - 14 * row) + " Tm (" + ARows[row] + ") Tj ";
+    return content + "ET";
+  };
+  std::string both = "BT /F3 10 Tf ";
+  for (int row = 0; row < 3; ++row) {
+    std::string y = std::to_string(700 - 14 * row);
+    both += "1 0 0 1 72 " + y + " Tm (" + left[row] + ") Tj 1 0 0 1 320 " + y + " Tm (" + right[row] + ") Tj ";
+  }
+  both += "ET";
+  std::vector<std::string> expected = LineTexts(*Recognize(column(right, 320)));
+  ASSERT_EQ(expected.size(), 3u);
+  std::vector<std::string> leftLines = LineTexts(*Recognize(column(left, 72)));
+  expected.insert(expected.end(), leftLines.begin(), leftLines.end());
+  EXPECT_EQ(LineTexts(*Recognize(both)), expected);
+}
+
 TEST(TextRecognition, WordsAreNumberedWithCharacterBoxes) {
   TkwPDFRecognizedContentRef content = Recognize("BT /F1 10 Tf 72 700 Td (Hello world) Tj ET");
   ASSERT_EQ(WordTexts(*content), (std::vector<std::string>{"Hello", "world"}));
@@ -100,6 +123,27 @@ TEST(TextRecognition, FakeBoldGivesOneWord) {
   TkwPDFRecognizedContentRef content =
       Recognize("BT /F1 10 Tf 72 700 Td (Bold) Tj ET BT /F1 10 Tf 72.3 700 Td (Bold) Tj ET");
   EXPECT_EQ(WordTexts(*content), (std::vector<std::string>{"Bold"}));
+  // A copy drawn later, after text elsewhere on the page (a shadow, a title
+  // drawn twice), still counts once; the same words elsewhere stay.
+  TkwPDFRecognizedContentRef later = Recognize(
+      "BT /F1 10 Tf 72 700 Td (Ned the) Tj ET BT /F1 10 Tf 72 600 Td (in the) Tj ET "
+      "BT /F1 10 Tf 72.4 699.6 Td (Ned the) Tj ET");
+  EXPECT_EQ(LineTexts(*later), (std::vector<std::string>{"Ned the", "in the"}));
+  // An outline drawn as copies set 1.5 points around the text, then the text.
+  std::string outline = "BT /F1 10 Tf ";
+  for (int i = 0; i <= 8; ++i) {
+    double a = i * M_PI / 4, r = i == 8 ? 0 : 1.5;
+    outline += "1 0 0 1 " + std::to_string(72 + r * std::cos(a)) + " " + std::to_string(700 + r * std::sin(a)) +
+               " Tm (whiteout-outline) Tj ";
+  }
+  EXPECT_EQ(LineTexts(*Recognize(outline + "ET")), (std::vector<std::string>{"whiteout-outline"}));
+  // Labels drawn two points above each other (two axes meeting) are two labels.
+  TkwPDFRecognizedContentRef ticks =
+      Recognize("BT /F1 7 Tf 1 0 0 1 264 639.6 Tm (10000) Tj 1 0 0 1 264 637.6 Tm (10000) Tj ET");
+  EXPECT_EQ(WordTexts(*ticks).size(), 2u);
+  // Dots of a leader row, each a word a little wider than its gap, all stay.
+  TkwPDFRecognizedContentRef leader = Recognize("BT /F1 10 Tf 72 700 Td (. . . . .) Tj ET");
+  EXPECT_EQ(WordTexts(*leader).size(), 5u);
 }
 
 TEST(TextRecognition, RaisedTextStaysOnItsLineUnlessAFullLineHigher) {
