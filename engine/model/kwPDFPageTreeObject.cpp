@@ -140,9 +140,10 @@ void TkwPDFPageTreeNode::ReadNode(TkwPDFDictionary* D, std::unordered_set<int32_
       if (!dict) return true;
       if (!root->Visit()) return false;
       const std::string kidType = dict->GetName("Type");
-      // A kid without a type (or with a damaged one) that lists kids of its
-      // own is a node; any other dictionary is read as a page.
-      if (kidType == "Pages" || (kidType != "Page" && dict->GetArray("Kids"))) {
+      // A kid that lists kids of its own is a node, whatever its (damaged)
+      // type says, unless it is typed a page; any other dictionary, even one
+      // typed Pages without kids, is a leaf and read as a page.
+      if (kidType != "Page" && dict->GetArray("Kids")) {
         if (ADepth >= TkwPDFPageList::kMaxDepth) return true;
         TkwPDFRef<TkwPDFPageTreeNode> node(new TkwPDFPageTreeNode(this));
         node->SetNumber(number);
@@ -307,9 +308,9 @@ bool TkwPDFPageList::WalkStep(int32_t& ANumber) {
     return false;
   }
   const std::string kidType = dict->GetName("Type");
-  // A kid without a type (or with a damaged one) that lists kids of its own
-  // is a node; any other dictionary is read as a page.
-  if (kidType != "Pages" && (kidType == "Page" || !dict->GetArray("Kids"))) {
+  // As in ReadNode: what lists kids is a node unless it is typed a page;
+  // any other dictionary (a Pages node without kids too) is read as a page.
+  if (kidType == "Page" || !dict->GetArray("Kids")) {
     if (kidType != "Page")
       AddWarning(kidType.empty() ? std::string("Page tree kid without a type; read as a page")
                                  : "Page tree kid of type " + kidType + "; read as a page",

@@ -79,18 +79,23 @@ bool Warned(const TkwPDFDocument& ADocument, const std::string& AText) {
 
 TEST(PageTree, KidsWithoutTheirTypeAreReadAsOtherReadersReadThem) {
   // Kid 3 has no type, kid 4 a damaged one, kid 5 no type but kids of its
-  // own (a node), and kid 8 is missing: four pages, each with its own box.
-  auto doc = Load(Tree("", "3 0 R 4 0 R 5 0 R 8 0 R") +
+  // own (a node), kid 8 is missing, kid 9 is typed Pages but lists no kids
+  // (a leaf, so a page) and kid 10 is an empty node: five pages, each with
+  // its own box.
+  auto doc = Load(Tree("", "3 0 R 4 0 R 5 0 R 8 0 R 9 0 R 10 0 R") +
                   "3 0 obj << /MediaBox [0 0 30 30] >> endobj\n"
                   "4 0 obj << /Type /Pag /MediaBox [0 0 40 40] >> endobj\n"
                   "5 0 obj << /Kids [6 0 R 7 0 R] /MediaBox [0 0 50 50] >> endobj\n"
-                  "6 0 obj << /Type /Page >> endobj\n7 0 obj << /Type /Page /MediaBox [0 0 70 70] >> endobj\n");
-  ASSERT_EQ(doc->PageCount(), 4);
+                  "6 0 obj << /Type /Page >> endobj\n7 0 obj << /Type /Page /MediaBox [0 0 70 70] >> endobj\n"
+                  "9 0 obj << /Type /Pages /MediaBox [0 0 90 90] >> endobj\n"
+                  "10 0 obj << /Type /Pages /Kids [] /MediaBox [0 0 11 11] >> endobj\n");
+  ASSERT_EQ(doc->PageCount(), 5);
   std::vector<float> widths;
   for (int i = 0; i < doc->PageCount(); ++i) widths.push_back(doc->PageInfo(i)->Size().X);
-  EXPECT_EQ(widths, (std::vector<float>{30, 40, 50, 70}));
+  EXPECT_EQ(widths, (std::vector<float>{30, 40, 50, 70, 90}));
   EXPECT_TRUE(Warned(*doc, "Page tree kid without a type; read as a page"));
   EXPECT_TRUE(Warned(*doc, "Page tree kid of type Pag; read as a page"));
+  EXPECT_TRUE(Warned(*doc, "Page tree kid of type Pages; read as a page"));
 }
 
 TEST(PageTree, ATreeThatYieldsNoPageGivesWayToThePageObjectsInFileOrder) {
@@ -323,6 +328,9 @@ TEST(PageTree, WalkingPageByPageFindsWhatTheWholeWalkFinds) {
       {"a Count that says too many", Tree("/Count 5", "4 0 R 5 0 R") + nested},
       {"an unreadable kid and a direct one",
        Tree("/Count 3", "4 0 R 8 0 R << /Type /Page >> 5 0 R") + nested + "8 0 obj << /MediaBox [0 0 1 1] >> endobj\n"},
+      {"a node without kids, and an empty one",
+       Tree("/Count 3", "4 0 R 8 0 R 9 0 R 5 0 R") + nested + "8 0 obj << /Type /Pages /MediaBox [0 0 1 1] >> endobj\n" +
+           "9 0 obj << /Type /Pages /Kids [] >> endobj\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
