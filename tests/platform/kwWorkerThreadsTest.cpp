@@ -82,10 +82,12 @@ TEST(PaintJobs, CalledFromAWorkerRunsTheJobsThereInsteadOfWaitingForOthers) {
   // Every worker asks for more paint jobs at once: waiting for free workers
   // would never end.
   unsigned all = WorkerThreads::Limit();
+  Meeting meeting(int(all));
   std::atomic<int> inner{0};
   std::mutex lock;
   std::set<std::thread::id> innerThreads;
   RunPaintJobs(int(all), [&](int) {
+    EXPECT_TRUE(meeting.Arrive());
     std::thread::id outer = std::this_thread::get_id();
     RunPaintJobs(3, [&](int) {
       ++inner;
