@@ -82,7 +82,7 @@ TEST(PaintJobs, CalledFromAWorkerRunsTheJobsThereInsteadOfWaitingForOthers) {
   // Every worker asks for more paint jobs at once: waiting for free workers
   // would never end.
   unsigned all = WorkerThreads::Limit();
-  Meeting meeting(int(all));
+  Meeting meeting{int(all)};
   std::atomic<int> inner{0};
   std::mutex lock;
   std::set<std::thread::id> innerThreads;
