@@ -39,7 +39,9 @@ TEST(ViewerWorker, DeliversInOrderOnTheUserInterfaceThreadAndDropsWhatACancelOve
     sent = true;
     while (!ACanceled()) QThread::msleep(1);
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+  // Waits without running the event loop, so the delivery is still queued.
+  for (int i = 0; i < 5000 && !sent; ++i) QThread::msleep(1);
+  ASSERT_TRUE(sent);
   worker.CancelAll(true);
   worker.Post([&](const TkwPDFViewerWorker::TCanceled&) { worker.Deliver([&] { delivered.push_back(4); }); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 4; }, 5000));
