@@ -1,7 +1,8 @@
 #include "app/viewer/kwPDFBackgroundService.h"
 
 #include <QMetaObject>
-#include <QThreadPool>
+
+#include "platform/kwWorkerThreads.h"
 
 namespace kw {
 
@@ -42,7 +43,7 @@ void TkwPDFBackgroundService::StartNext() {
   FRunningHandle = task.Handle;
   FRunningPage = task.PageIndex;
   FRunningCanceled = task.Canceled;
-  QThreadPool::globalInstance()->start([this, task = std::move(task)]() mutable {
+  platform::WorkerThreads::Post([this, task = std::move(task)]() mutable {
     auto canceled = [flag = task.Canceled] { return flag->load(); };
     QImage result;
     TStatus status = tsSuccess;
@@ -61,8 +62,10 @@ void TkwPDFBackgroundService::StartNext() {
     if (status != tsSuccess) result = QImage();
     task.Work = nullptr;  // drops what the body captured while still on this thread
     std::lock_guard guard(FLock);
-    QMetaObject::invokeMethod(
-        this, [this, task, result, status] { Finished(task, result, status); }, Qt::QueuedConnection);
+    // The result waits here, under the lock, for the user-interface thread,
+    // which takes it under the same lock: the queued call carries no data.
+    FDone.push_back({std::move(task), std::move(result), status});
+    QMetaObject::invokeMethod(this, &TkwPDFBackgroundService::DeliverFinished, Qt::QueuedConnection);
     FRunning = false;
     FRunningPage = -1;
     FRunningHandle = 0;
@@ -70,6 +73,15 @@ void TkwPDFBackgroundService::StartNext() {
     FIdle.notify_all();
     StartNext();
   });
+}
+
+void TkwPDFBackgroundService::DeliverFinished() {
+  std::deque<TFinished> done;
+  {
+    std::lock_guard guard(FLock);
+    done.swap(FDone);
+  }
+  for (TFinished& f : done) Finished(std::move(f.Task), std::move(f.Result), f.Status);
 }
 
 void TkwPDFBackgroundService::Finished(TTask ATask, QImage AResult, TStatus AStatus) {
@@ -109,6 +121,7 @@ void TkwPDFBackgroundService::CancelAll(bool AWait) {
   std::unique_lock guard(FLock);
   ++FGeneration;
   FPending.clear();
+  FDone.clear();
   if (FRunning) FRunningCanceled->store(true);
   if (AWait) FIdle.wait(guard, [this] { return !FRunning; });
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Runs page render tasks in the background, one at a time per service, on a
-// worker of the drawing library's thread pool (painting inside its tasks keeps
-// the library's helpers on that worker). Each task has a handle by which it
+// Runs page render tasks in the background, one at a time per service, on the
+// process's worker threads (platform::WorkerThreads). Each task has a handle by which it
 // can be cancelled; completion and cancellation arrive on the user-interface
 // thread as signals.
 #include <atomic>
@@ -52,12 +51,19 @@ private:
     TWork Work;
     std::shared_ptr<std::atomic<bool>> Canceled = std::make_shared<std::atomic<bool>>(false);
   };
+  struct TFinished {
+    TTask Task;
+    QImage Result;
+    TStatus Status = tsFailure;
+  };
   void StartNext();  // with FLock held
+  void DeliverFinished();  // on the user-interface thread: emits what FDone holds
   void Finished(TTask ATask, QImage AResult, TStatus AStatus);
 
   mutable std::mutex FLock;
   std::condition_variable FIdle;
   std::deque<TTask> FPending;
+  std::deque<TFinished> FDone;  // ended tasks whose signal is still to come
   std::shared_ptr<std::atomic<bool>> FRunningCanceled;
   THandle FRunningHandle = 0;
   int FRunningPage = -1;

@@ -46,8 +46,10 @@ void TkwPDFViewerWorker::Run() {
 }
 
 void TkwPDFViewerWorker::CancelAll(bool AWait) {
+  std::deque<TDelivered> dropped;  // released after the lock
   std::unique_lock guard(FLock);
   FJobs.clear();
+  dropped.swap(FDelivered);
   FCanceled->store(true);
   FCanceled = std::make_shared<std::atomic<bool>>(false);
   ++FGeneration;
@@ -66,12 +68,21 @@ bool TkwPDFViewerWorker::IsBusy() const {
 
 void TkwPDFViewerWorker::Deliver(std::function<void()> AProc) {
   uint64_t generation = FJobGeneration;  // read on the worker, set before the job began
-  QMetaObject::invokeMethod(
-      this,
-      [this, generation, proc = std::move(AProc)] {
-        if (generation == FGeneration.load()) proc();
-      },
-      Qt::QueuedConnection);
+  std::lock_guard guard(FLock);
+  // The procedure waits here, under the lock, for the user-interface thread,
+  // which takes it under the same lock: the queued call carries no data.
+  FDelivered.push_back({generation, std::move(AProc)});
+  QMetaObject::invokeMethod(this, &TkwPDFViewerWorker::RunDelivered, Qt::QueuedConnection);
+}
+
+void TkwPDFViewerWorker::RunDelivered() {
+  std::deque<TDelivered> delivered;
+  {
+    std::lock_guard guard(FLock);
+    delivered.swap(FDelivered);
+  }
+  for (TDelivered& d : delivered)
+    if (d.Generation == FGeneration.load()) d.Proc();
 }
 
 }  // namespace kw

@@ -40,11 +40,17 @@ public:
   void Deliver(std::function<void()> AProc);
 
 private:
+  struct TDelivered {
+    uint64_t Generation = 0;
+    std::function<void()> Proc;
+  };
   void Run();
+  void RunDelivered();  // on the user-interface thread: runs what FDelivered holds
 
   mutable std::mutex FLock;
   std::condition_variable FWake, FIdle;
   std::deque<TJob> FJobs;
+  std::deque<TDelivered> FDelivered;  // posted by jobs, still to run on the user-interface thread
   std::thread FThread;
   bool FRunning = false;
   bool FQuit = false;

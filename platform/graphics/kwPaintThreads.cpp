@@ -5,13 +5,13 @@
 #include <string>
 #include <exception>
 #include <mutex>
-
-#include <QThreadPool>
+#include <condition_variable>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/graphics/kwGraphicsQt.h"
+#include "platform/kwWorkerThreads.h"
 
 namespace kw::platform {
 
@@ -32,21 +32,40 @@ bool EnsurePaintRuntime() {
 
 void RunPaintJobs(int AThreads, const std::function<void(int)>& AJob) {
   AThreads = std::max(1, AThreads);
-  QThreadPool* pool = QThreadPool::globalInstance();
-  if (pool->maxThreadCount() < AThreads) pool->setMaxThreadCount(AThreads);
-  std::mutex lock;
-  std::exception_ptr failure;
-  for (int i = 0; i < AThreads; ++i) {
-    pool->start([&, i] {
+  if (WorkerThreads::IsWorkerThread()) {
+    // Waiting here for other workers could take the last free one: the jobs
+    // run one after another on this thread instead.
+    std::exception_ptr failure;
+    for (int i = 0; i < AThreads; ++i) {
       try {
         AJob(i);
       } catch (...) {
-        std::lock_guard guard(lock);
         if (!failure) failure = std::current_exception();
       }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
+  WorkerThreads::Reserve(unsigned(AThreads));
+  std::mutex lock;
+  std::condition_variable done;
+  int running = AThreads;
+  std::exception_ptr failure;
+  for (int i = 0; i < AThreads; ++i) {
+    WorkerThreads::Post([&, i] {
+      std::exception_ptr error;
+      try {
+        AJob(i);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard guard(lock);
+      if (error && !failure) failure = error;
+      if (--running == 0) done.notify_all();
     });
   }
-  pool->waitForDone();
+  std::unique_lock guard(lock);
+  done.wait(guard, [&] { return running == 0; });
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -10,10 +10,10 @@ namespace kw::platform {
 bool EnsurePaintRuntime();
 
 // Runs AJob(worker) for worker = 0 .. AThreads - 1, each on its own thread of
-// the drawing library's shared pool, and returns when all have finished.
-// Painting inside such a task keeps the library's own helpers on that thread
-// (they would otherwise queue behind the other painters). The first exception
-// thrown by a job is rethrown here after all have finished.
+// the process's worker threads (WorkerThreads, raised to AThreads), and
+// returns when all have finished. The first exception thrown by a job is
+// rethrown here after all have finished. Called on one of those workers, it
+// runs the jobs one after another on the calling thread.
 void RunPaintJobs(int AThreads, const std::function<void(int)>& AJob);
 
 }  // namespace kw::platform
