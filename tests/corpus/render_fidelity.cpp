@@ -28,77 +28,19 @@
 #include "engine/document/kwPDFDocumentExport.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
+#include "render_compare.h"
 
 namespace {
 
-// ---- the thresholds, in one place ----
-constexpr int kChannelThreshold = 96;     // a pixel differs above this channel difference
-constexpr double kMaxDifferingShare = 0.02;  // a page passes with at most this share of differing pixels
-constexpr int kSizeTolerance = 2;          // page sizes may differ by this many pixels
+using namespace kwtest::pagecompare;
+
+// ---- the sample (the comparison's thresholds are in render_compare.h) ----
 constexpr double kRequiredPassShare = 0.95;  // share of pages that must pass (first pages; deeper pages)
 constexpr size_t kSampleStep = 12;         // the default run takes every 12th document
 constexpr size_t kDeeperSampleStep = 10;   // ... and deeper pages of every 10th document with several
 constexpr size_t kDeeperSamplePages = 2;   // ... two of its pages (the full run: up to kDeeperPages)
 constexpr int kDeeperPages = 8;            // deeper pages spread through each document
 constexpr int kHighDpi = 150;              // the resolution for the graphics-heavy folders
-// Peers run with a memory ceiling and a time limit: some files send them into endless work.
-const std::vector<std::string> kPeerLimits = {"prlimit", "--as=1500000000", "--"};
-constexpr int kPeerSeconds = 60;
-
-struct TImage {
-  int Width = 0, Height = 0;
-  std::vector<uint8_t> Rgb;
-  const uint8_t* At(int X, int Y) const { return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
-};
-
-bool ReadPpm(const std::string& APath, TImage& AImage) {
-  std::ifstream in(APath, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic >> AImage.Width >> AImage.Height >> maxValue) || magic != "P6" || maxValue != 255) return false;
-  in.get();
-  if (AImage.Width <= 0 || AImage.Height <= 0 || AImage.Width > 20000 || AImage.Height > 20000) return false;
-  AImage.Rgb.resize(size_t(AImage.Width) * size_t(AImage.Height) * 3);
-  return bool(in.read(reinterpret_cast<char*>(AImage.Rgb.data()), std::streamsize(AImage.Rgb.size())));
-}
-
-TImage FromBitmap(const kw::platform::Bitmap& ABitmap) {
-  TImage image;
-  image.Width = ABitmap.Width();
-  image.Height = ABitmap.Height();
-  image.Rgb.resize(size_t(image.Width) * size_t(image.Height) * 3);
-  for (int y = 0; y < image.Height; ++y) {
-    const uint8_t* row = ABitmap.ScanLine(y);
-    for (int x = 0; x < image.Width; ++x) {
-      uint8_t* p = &image.Rgb[(size_t(y) * size_t(image.Width) + size_t(x)) * 3];
-      p[0] = row[x * 4 + 2], p[1] = row[x * 4 + 1], p[2] = row[x * 4];
-    }
-  }
-  return image;
-}
-
-// The share of our pixels that differ from the peer's (1 when the sizes disagree).
-double DifferingShare(const TImage& AOurs, const TImage& APeer) {
-  if (std::abs(AOurs.Width - APeer.Width) > kSizeTolerance || std::abs(AOurs.Height - APeer.Height) > kSizeTolerance)
-    return 1;
-  int w = std::min(AOurs.Width, APeer.Width), h = std::min(AOurs.Height, APeer.Height);
-  size_t differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* o = AOurs.At(x, y);
-      bool matched = false;
-      for (int dy = -1; dy <= 1 && !matched; ++dy)
-        for (int dx = -1; dx <= 1 && !matched; ++dx) {
-          int px = x + dx, py = y + dy;
-          if (px < 0 || py < 0 || px >= w || py >= h) continue;
-          const uint8_t* p = APeer.At(px, py);
-          int d = std::max({std::abs(o[0] - p[0]), std::abs(o[1] - p[1]), std::abs(o[2] - p[2])});
-          matched = d <= kChannelThreshold;
-        }
-      differing += !matched;
-    }
-  return double(differing) / double(std::max(1, w * h));
-}
 
 std::map<std::string, std::string> KnownDifferences() {
   std::map<std::string, std::string> known;

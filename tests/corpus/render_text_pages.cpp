@@ -1,8 +1,6 @@
 // Text pages deep inside corpus documents rendered at 150 dpi against the
 // test peers' renderings (pdftoppm, mutool draw), by the same measure as the
-// first-page fidelity test (render_fidelity.cpp): a pixel differs when its
-// largest channel difference exceeds 96 even allowing a one-pixel shift, and
-// a page passes when at most 2 % of its pixels differ from at least one peer.
+// fidelity test (render_compare.h).
 // The pages are chosen for their text: fonts without a program, vertical and
 // right-to-left writing, CJK fonts, Type 3 fonts, music and dense columns.
 #include <gtest/gtest.h>
@@ -19,16 +17,13 @@
 #include "engine/model/kwPDFPage.h"
 #include "support/kwPDFTemplate.h"
 #include "support/kwRunCommand.h"
+#include "render_compare.h"
 
 namespace {
 
-// The same thresholds as the first-page test.
-constexpr int kChannelThreshold = 96;
-constexpr double kMaxDifferingShare = 0.02;
-constexpr int kSizeTolerance = 2;
+using namespace kwtest::pagecompare;
+
 constexpr int kDpi = 150;
-const std::vector<std::string> kPeerLimits = {"prlimit", "--as=1500000000", "--"};
-constexpr int kPeerSeconds = 60;
 
 struct TPageCase {
   const char* Path;
@@ -47,59 +42,6 @@ const TPageCase kPages[] = {
     {"realworld/lilypond-notation_930p.pdf", 267},         // music fonts
     {"realworld/ptex-pldoc_270p.pdf", 40},                 // Japanese typesetting
 };
-
-struct TImage {
-  int Width = 0, Height = 0;
-  std::vector<uint8_t> Rgb;
-  const uint8_t* At(int X, int Y) const { return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
-};
-
-bool ReadPpm(const std::string& APath, TImage& AImage) {
-  std::ifstream in(APath, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic >> AImage.Width >> AImage.Height >> maxValue) || magic != "P6" || maxValue != 255) return false;
-  in.get();
-  if (AImage.Width <= 0 || AImage.Height <= 0 || AImage.Width > 20000 || AImage.Height > 20000) return false;
-  AImage.Rgb.resize(size_t(AImage.Width) * size_t(AImage.Height) * 3);
-  return bool(in.read(reinterpret_cast<char*>(AImage.Rgb.data()), std::streamsize(AImage.Rgb.size())));
-}
-
-TImage FromBitmap(const kw::platform::Bitmap& ABitmap) {
-  TImage image;
-  image.Width = ABitmap.Width();
-  image.Height = ABitmap.Height();
-  image.Rgb.resize(size_t(image.Width) * size_t(image.Height) * 3);
-  for (int y = 0; y < image.Height; ++y) {
-    const uint8_t* row = ABitmap.ScanLine(y);
-    for (int x = 0; x < image.Width; ++x) {
-      uint8_t* p = &image.Rgb[(size_t(y) * size_t(image.Width) + size_t(x)) * 3];
-      p[0] = row[x * 4 + 2], p[1] = row[x * 4 + 1], p[2] = row[x * 4];
-    }
-  }
-  return image;
-}
-
-double DifferingShare(const TImage& AOurs, const TImage& APeer) {
-  if (std::abs(AOurs.Width - APeer.Width) > kSizeTolerance || std::abs(AOurs.Height - APeer.Height) > kSizeTolerance)
-    return 1;
-  int w = std::min(AOurs.Width, APeer.Width), h = std::min(AOurs.Height, APeer.Height);
-  size_t differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* o = AOurs.At(x, y);
-      bool matched = false;
-      for (int dy = -1; dy <= 1 && !matched; ++dy)
-        for (int dx = -1; dx <= 1 && !matched; ++dx) {
-          int px = x + dx, py = y + dy;
-          if (px < 0 || py < 0 || px >= w || py >= h) continue;
-          const uint8_t* p = APeer.At(px, py);
-          matched = std::max({std::abs(o[0] - p[0]), std::abs(o[1] - p[1]), std::abs(o[2] - p[2])}) <= kChannelThreshold;
-        }
-      differing += !matched;
-    }
-  return double(differing) / double(std::max(1, w * h));
-}
 
 }  // namespace
 
