@@ -160,7 +160,8 @@ TkwPDFBaseRef TkwPDFBaseParser::ReadNumber() {
   }
   if (!U::IsPeriod(Current())) {
     if (!digits) return nullptr;
-    return TkwPDFBaseRef(new TkwPDFInteger(static_cast<int32_t>(sign * static_cast<int32_t>(acc))));
+    // Wraps to 32 bits (in unsigned arithmetic, so -2147483648 is no overflow).
+    return TkwPDFBaseRef(new TkwPDFInteger(static_cast<int32_t>(sign < 0 ? 0u - acc : acc)));
   }
   ++FCurrentPosition;
   // The fraction's digits are gathered as one integer and divided once, so
